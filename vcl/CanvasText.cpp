@@ -1,0 +1,128 @@
+// TextOut: the one drawing call that needs Qt, to shape and rasterize glyphs.
+// A rendered text cell is kept, so that the same label drawn on every frame
+// costs a copy of its pixels.
+#include "Bitmap.h"
+#include "Canvas.h"
+#include "CanvasPixels.h"
+#include "FontMapping.h"
+
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QString>
+
+#include <algorithm>
+#include <cstddef>
+#include <functional>
+#include <unordered_map>
+
+namespace vcl {
+
+namespace {
+
+struct CellKey {
+    TFont font;
+    TColor textColor;
+    TColor backColor;
+    std::string text;
+    bool operator==(const CellKey&) const = default;
+};
+
+struct CellKeyHash {
+    std::size_t operator()(const CellKey& key) const
+    {
+        std::size_t seed = std::hash<std::string>{}(key.text);
+        const auto mix = [&seed](std::size_t value) { seed ^= value + 0x9E3779B97F4A7C15u + (seed << 6) + (seed >> 2); };
+        mix(std::hash<std::string>{}(key.font.Name));
+        mix(static_cast<std::size_t>(key.font.Height));
+        mix(key.font.Color);
+        mix(static_cast<std::size_t>(key.font.Style.bold) | (key.font.Style.italic << 1)
+            | (key.font.Style.underline << 2) | (key.font.Style.strikeOut << 3));
+        mix(key.textColor);
+        mix(key.backColor);
+        return seed;
+    }
+};
+
+/// A text cell as bitmap pixels, rows top to bottom.
+struct TextCell {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint32_t> pixels;
+};
+
+// The program writes a handful of fixed labels; the limit only guards against
+// a caller that writes ever new text.
+constexpr std::size_t kMaxCachedCells = 256;
+
+TextCell renderCell(const CellKey& key)
+{
+    TextCell cell;
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return cell; // no font system without a GUI application
+    QFont font = toQFont(key.font);
+    font.setStyleStrategy(QFont::NoAntialias);
+    const QFontMetrics metrics(font);
+    const QString text = QString::fromStdString(key.text);
+    cell.width = metrics.horizontalAdvance(text);
+    cell.height = metrics.height();
+    if (cell.width <= 0 || cell.height <= 0)
+        return {};
+
+    QImage image(cell.width, cell.height, QImage::Format_RGB32);
+    image.fill(pixelOf(key.backColor));
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::TextAntialiasing, false);
+        painter.setFont(font);
+        painter.setPen(QColor::fromRgb(pixelOf(key.textColor)));
+        painter.drawText(0, metrics.ascent(), text);
+    }
+    cell.pixels.reserve(static_cast<std::size_t>(cell.width) * static_cast<std::size_t>(cell.height));
+    for (int y = 0; y < cell.height; ++y) {
+        const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
+        for (int x = 0; x < cell.width; ++x)
+            cell.pixels.push_back(row[x] | 0xFF000000u);
+    }
+    return cell;
+}
+
+const TextCell& cachedCell(CellKey key)
+{
+    static std::unordered_map<CellKey, TextCell, CellKeyHash> cache;
+    if (const auto found = cache.find(key); found != cache.end())
+        return found->second;
+    if (cache.size() >= kMaxCachedCells)
+        cache.clear();
+    TextCell cell = renderCell(key);
+    return cache.emplace(std::move(key), std::move(cell)).first->second;
+}
+
+void blit(TBitmap& bitmap, const TextCell& cell, int left, int top)
+{
+    using i64 = std::int64_t;
+    const i64 firstRow = std::max<i64>(0, -i64{top});
+    const i64 endRow = std::min<i64>(cell.height, i64{bitmap.Height()} - top);
+    const i64 firstColumn = std::max<i64>(0, -i64{left});
+    const i64 endColumn = std::min<i64>(cell.width, i64{bitmap.Width()} - left);
+    if (firstRow >= endRow || firstColumn >= endColumn)
+        return;
+    for (i64 row = firstRow; row < endRow; ++row) {
+        const std::uint32_t* source = cell.pixels.data() + row * cell.width;
+        std::copy(source + firstColumn, source + endColumn,
+                  bitmap.ScanLine(static_cast<int>(top + row)) + (left + firstColumn));
+    }
+}
+
+} // namespace
+
+void TCanvas::TextOut(int x, int y, const std::string& text)
+{
+    record(CanvasCall::TextOut, x, y, 0, 0, text);
+    if (!text.empty())
+        blit(target_, cachedCell({font_, font_.Color, brush_.Color, text}), x, y);
+    changed();
+}
+
+} // namespace vcl
