@@ -1,0 +1,3 @@
+#include "Target.h"
+
+RenderTarget Target;

@@ -1,0 +1,20 @@
+// The program's entry: start the platform, build the window, run the loop.
+
+#include "MainForm.h"
+
+#include "vcl/Forms.h"
+#include "vcl/SysUtils.h"
+
+using namespace vcl;
+
+int main()
+{
+    try {
+        Application->Initialize();
+        Application->CreateForm(&Form1);
+        Application->Run();
+    } catch (const Exception& exception) {
+        Application->ShowException(&exception);
+    }
+    return 0;
+}

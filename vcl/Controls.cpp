@@ -1,0 +1,49 @@
+#include "Controls.h"
+
+#include "FormLoader.h"
+#include "QtBridge.h"
+
+namespace vcl {
+
+TControl::TControl(TComponent* AOwner)
+    : TComponent(AOwner),
+      Left([this] { return left_; }, [this](const int& v) { SetBounds(v, top_, width_, height_); }),
+      Top([this] { return top_; }, [this](const int& v) { SetBounds(left_, v, width_, height_); }),
+      Width([this] { return width_; }, [this](const int& v) { SetBounds(left_, top_, v, height_); }),
+      Height([this] { return height_; }, [this](const int& v) { SetBounds(left_, top_, width_, v); }),
+      handle_(std::make_unique<detail::WidgetHandle>())
+{
+}
+
+TControl::~TControl()
+{
+    delete handle_->widget.data();
+}
+
+void TControl::SetBounds(int left, int top, int width, int height)
+{
+    left_ = left;
+    top_ = top;
+    width_ = width;
+    height_ = height;
+    if (QWidget* w = detail::widgetOf(*this))
+        w->setGeometry(left, top, width, height);
+}
+
+bool TControl::ReadProperty(const FormProperty& property, FormLoader& loader)
+{
+    const std::string& name = property.name;
+    if (name == "Left")
+        Left = loader.Integer(property);
+    else if (name == "Top")
+        Top = loader.Integer(property);
+    else if (name == "Width")
+        Width = loader.Integer(property, 0);
+    else if (name == "Height")
+        Height = loader.Integer(property, 0);
+    else
+        return TComponent::ReadProperty(property, loader);
+    return true;
+}
+
+} // namespace vcl
