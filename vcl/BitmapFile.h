@@ -1,0 +1,20 @@
+#pragma once
+// Bitmaps to and from lossless picture files.
+
+#include "Bitmap.h"
+
+#include <memory>
+#include <string>
+
+namespace vcl {
+
+/// Writes the bitmap as a PNG, pixel for pixel. The file appears whole or
+/// not at all: the pixels go to a temporary file in the same folder, which
+/// then replaces the target. Throws Exception naming the file on failure.
+void SaveBitmapToPng(const TBitmap& bitmap, const std::string& fileName);
+
+/// Reads a PNG (or another lossless format Qt reads) into a new bitmap.
+/// Throws Exception naming the file when it cannot be read.
+std::unique_ptr<TBitmap> LoadBitmapFromFile(const std::string& fileName);
+
+} // namespace vcl
