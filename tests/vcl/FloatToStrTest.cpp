@@ -1,0 +1,59 @@
+#include "vcl/SysUtils.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <limits>
+#include <string>
+
+namespace {
+
+struct FloatToStrCase {
+    long double value;
+    const char* expected;
+};
+
+class FloatToStrTest : public testing::TestWithParam<FloatToStrCase> {};
+
+TEST_P(FloatToStrTest, WritesTheClassicGeneralFormat)
+{
+    EXPECT_EQ(vcl::FloatToStr(GetParam().value), GetParam().expected);
+}
+
+constexpr long double kInfinity = std::numeric_limits<long double>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FloatToStrTest,
+    testing::Values(
+        // The angles the program shows, as its 32-bit float widens them.
+        FloatToStrCase{0.0f, "0"}, FloatToStrCase{10.0f, "10"}, FloatToStrCase{-10.0f, "-10"},
+        FloatToStrCase{90.0f, "90"}, FloatToStrCase{360.0f, "360"}, FloatToStrCase{370.0f, "370"},
+        FloatToStrCase{100000.0f, "100000"}, FloatToStrCase{-100000.0f, "-100000"},
+        // Fractions: no trailing zeros, 15 significant digits, rounded.
+        FloatToStrCase{0.5, "0.5"}, FloatToStrCase{1.25, "1.25"},
+        FloatToStrCase{1.0 / 3.0, "0.333333333333333"}, FloatToStrCase{2.0 / 3.0, "0.666666666666667"},
+        FloatToStrCase{0.9999999999999999, "1"}, FloatToStrCase{-0.9999999999999999, "-1"},
+        // An exact half at the 16th digit goes away from zero, not to even.
+        FloatToStrCase{1000000000000005.0L, "1.00000000000001E15"},
+        // Where the fixed form gives way to the exponent form.
+        FloatToStrCase{999999999999999.0, "999999999999999"}, FloatToStrCase{1e15, "1E15"},
+        FloatToStrCase{123456789012345678.0L, "1.23456789012346E17"},
+        FloatToStrCase{0.0001, "0.0001"}, FloatToStrCase{1e-5, "1E-5"}, FloatToStrCase{1.5e-7, "1.5E-7"},
+        FloatToStrCase{-1.5e-7, "-1.5E-7"},
+        // The extremes of the long double range still format.
+        FloatToStrCase{std::numeric_limits<long double>::denorm_min(), "3.64519953188247E-4951"},
+        FloatToStrCase{std::numeric_limits<long double>::max(), "1.18973149535723E4932"},
+        FloatToStrCase{std::numeric_limits<long double>::quiet_NaN(), "NAN"},
+        FloatToStrCase{kInfinity, "INF"}, FloatToStrCase{-kInfinity, "-INF"}));
+
+TEST(FloatToStrLocaleTest, KeepsThePointUnderACommaLocale)
+{
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "ru_RU.UTF-8"))
+        GTEST_SKIP() << "no locale with a decimal comma is installed";
+    const std::string text = vcl::FloatToStr(1.25);
+    std::setlocale(LC_NUMERIC, previous.c_str());
+    EXPECT_EQ(text, "1.25");
+}
+
+} // namespace
