@@ -164,8 +164,8 @@ void drawRectangle(TBitmap& bitmap, const Box& box, std::uint32_t penPixel, std:
     if (box.width() == 1 && box.height() == 1)
         return;
     fillBox(bitmap, box.left + 1, box.top + 1, box.right - 1, box.bottom - 1, brushPixel);
-    // Solid whatever the pen style: the program frames rectangles only with a
-    // solid pen, and a dotted frame would need the classic corner rules.
+    // Solid in the pen colour whatever the pen style: the program frames
+    // rectangles only with a solid pen.
     fillBox(bitmap, box.left, box.top, box.right, box.top + 1, penPixel);
     fillBox(bitmap, box.left, box.bottom - 1, box.right, box.bottom, penPixel);
     fillBox(bitmap, box.left, box.top, box.left + 1, box.bottom, penPixel);
