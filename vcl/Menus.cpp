@@ -139,6 +139,11 @@ bool TMainMenu::AdoptChild(TComponent* child)
     return Items->AdoptChild(child);
 }
 
+QAction* detail::actionOf(const TMenuItem& item)
+{
+    return &item.impl().action;
+}
+
 void detail::attachMenu(TMainMenu* menu, QMainWindow& window)
 {
     QMenuBar* bar = window.menuBar();

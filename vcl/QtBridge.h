@@ -9,10 +9,12 @@
 
 #include <string>
 
+class QAction;
 class QMainWindow;
 
 namespace vcl {
 class TMainMenu;
+class TMenuItem;
 }
 
 namespace vcl::detail {
@@ -38,5 +40,8 @@ inline std::string toStdString(const QString& text)
 
 /// Shows the menu's items in the window's menu bar (no menu: an empty bar).
 void attachMenu(TMainMenu* menu, QMainWindow& window);
+
+/// The action that stands for the item in the window's menu bar.
+QAction* actionOf(const TMenuItem& item);
 
 } // namespace vcl::detail
