@@ -227,7 +227,7 @@ void startupMessageHandler(QtMsgType type, const QMessageLogContext& context, co
 {
     if (type == QtFatalMsg)
         noDisplay();
-    if (type == QtWarningMsg && QByteArray(context.category ? context.category : "").startsWith("qt.qpa"))
+    if (QByteArray(context.category ? context.category : "").startsWith("qt.qpa"))
         return;
     if (previousHandler)
         previousHandler(type, context, message);

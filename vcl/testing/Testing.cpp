@@ -88,6 +88,14 @@ std::string ShortcutText(TMenuItem& item)
     return detail::toStdString(detail::actionOf(item)->shortcut().toString());
 }
 
+bool ShowAndActivate(TForm& form)
+{
+    QMainWindow* window = windowOf(form);
+    window->show();
+    window->activateWindow();
+    return QTest::qWaitForWindowActive(window, 2000);
+}
+
 void ProcessEvents(int milliseconds)
 {
     QElapsedTimer clock;

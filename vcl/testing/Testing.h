@@ -40,6 +40,10 @@ std::vector<std::string> SubmenuCaptions(TMenuItem& item);
 /// The item's shortcut as the platform shows it, e.g. "F1", or "".
 std::string ShortcutText(TMenuItem& item);
 
+/// Shows the form and waits until its window is the active one, so that
+/// keys reach it.
+bool ShowAndActivate(TForm& form);
+
 /// Runs the event loop for the given time, timers included.
 void ProcessEvents(int milliseconds);
 

@@ -1,0 +1,164 @@
+#include "MainWindowFixture.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+
+namespace {
+
+using ui_test::MainWindowTest;
+using ui_test::reference;
+using ui_test::samePixels;
+using namespace vcl;
+namespace t = vcl::testing;
+
+TEST_F(MainWindowTest, WindowIsBuiltFromItsDefinition)
+{
+    EXPECT_EQ(t::WindowTitle(*Form1), "Кеставин1.0");
+    EXPECT_EQ(Form1->Color(), clWhite);
+    EXPECT_EQ(Form1->Width(), 696);
+    EXPECT_EQ(Form1->Height(), 480);
+    // The classic frame takes 4 pixels a side, the caption and the menu bar 19 each.
+    const t::Rect client = t::ClientArea(*Form1);
+    EXPECT_EQ(client.width, 688);
+    EXPECT_EQ(client.height, 434);
+    EXPECT_GT(client.top, 0) << "the client area lies below the menu bar";
+
+    const struct {
+        TControl* control;
+        t::Rect place;
+    } controls[] = {
+        {Form1->Image1, {8, 8, 441, 400}},   {Form1->Image2, {472, 24, 180, 140}},
+        {Form1->Image3, {472, 176, 180, 33}}, {Form1->BitBtn1, {488, 288, 65, 33}},
+        {Form1->BitBtn2, {592, 288, 65, 33}},
+    };
+    for (const auto& c : controls)
+        EXPECT_EQ(t::ControlArea(*c.control), c.place) << c.control->Name;
+
+    EXPECT_EQ(Form1->Label1->Caption(), "alfa=");
+    EXPECT_EQ(Form1->Label2->Caption(), "0");
+    EXPECT_EQ(Form1->BitBtn1->Caption(), "alfa -");
+    EXPECT_EQ(Form1->BitBtn2->Caption(), "alfa+");
+    EXPECT_EQ(Form1->Timer1->Interval(), 10);
+    EXPECT_TRUE(Form1->Timer1->Enabled());
+}
+
+TEST_F(MainWindowTest, LabelsUseA19PixelSerifAndSizeThemselvesToTheirText)
+{
+    for (TLabel* label : {Form1->Label1, Form1->Label2}) {
+        EXPECT_EQ(t::FontPixelSize(*label), 19) << label->Name;
+        // Times New Roman is served by its metric twin.
+        EXPECT_EQ(t::FontFamily(*label), "Liberation Serif") << label->Name;
+        const t::Rect place = t::ControlArea(*label);
+        EXPECT_EQ(place.top, 248);
+        EXPECT_NEAR(place.height, 21, 1) << label->Name;
+    }
+    EXPECT_EQ(t::ControlArea(*Form1->Label1).left, 536);
+    EXPECT_NEAR(t::ControlArea(*Form1->Label1).width, 37, 3);
+    EXPECT_NEAR(t::ControlArea(*Form1->Label2).width, 9, 1);
+    Form1->BitBtn1Click(nullptr);
+    EXPECT_GT(t::ControlArea(*Form1->Label2).width, 9) << "\"-10\" is wider than \"0\"";
+}
+
+TEST_F(MainWindowTest, FirstPictureIsTheFieldSceneWithoutTheParticle)
+{
+    EXPECT_TRUE(samePixels(mainView(), *reference("charge-first")));
+    EXPECT_TRUE(samePixels(*Form1->Image2->Bitmap(), *reference("velocity-alfa0")));
+    EXPECT_TRUE(samePixels(*Form1->Image3->Bitmap(), *reference("force-alfa0")));
+}
+
+TEST_F(MainWindowTest, FirstPictureIsTheStationaryChargeSceneWhateverTheMode)
+{
+    delete Form1;
+    Model.mode = StationaryField;
+    Application->CreateForm(&Form1);
+    EXPECT_TRUE(samePixels(mainView(), *reference("charge-first")));
+}
+
+TEST_F(MainWindowTest, TimerEventAdvancesTheModelAndDrawsAFrame)
+{
+    Form1->Timer1Timer(Form1->Timer1);
+    EXPECT_EQ(Model.gridShift, -118.0f);
+    EXPECT_TRUE(samePixels(mainView(), *reference("charge-tick1")));
+    for (int i = 1; i < 100; ++i)
+        Form1->Timer1Timer(Form1->Timer1);
+    EXPECT_TRUE(samePixels(mainView(), *reference("charge-tick100")));
+}
+
+TEST_F(MainWindowTest, PlanesComeBackAfter121TimerEvents)
+{
+    Form1->Timer1Timer(nullptr);
+    const auto first = std::make_unique<TBitmap>(441, 400);
+    for (int y = 0; y < 400; ++y)
+        std::copy_n(mainView().ScanLine(y), 441, first->ScanLine(y));
+    for (int i = 0; i < 121; ++i)
+        Form1->Timer1Timer(nullptr);
+    EXPECT_TRUE(samePixels(mainView(), *first));
+}
+
+TEST_F(MainWindowTest, AnyModeButOneDrawsTheStationaryFieldView)
+{
+    for (const int mode : {0, 2, 7, -1}) {
+        Model = MotionModel{};
+        Model.initDerived();
+        Model.mode = mode;
+        Form1->Timer1Timer(nullptr);
+        EXPECT_TRUE(samePixels(mainView(), *reference("field-tick1"))) << "mode " << mode;
+    }
+}
+
+TEST_F(MainWindowTest, RealTimerRedrawsTheMainViewThroughTheEventLoop)
+{
+    ASSERT_TRUE(t::ShowAndActivate(*Form1));
+    const float before = Model.gridShift;
+    Form1->Image1->Canvas->StartRecording();
+    t::ProcessEvents(300);
+    const std::vector<CanvasCall> calls = Form1->Image1->Canvas->StopRecording();
+    EXPECT_NE(Model.gridShift, before);
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.front().op, CanvasCall::Rectangle) << "every event starts a frame with the clear";
+    int frames = 0;
+    for (const CanvasCall& c : calls)
+        frames += c.op == CanvasCall::Rectangle;
+    EXPECT_GE(frames, 2) << "the picture changes from one timer event to the next";
+}
+
+/// Runs the program as a separate process and gives its exit status and standard error.
+struct ProcessResult {
+    int status = -1;
+    bool signalled = false;
+    std::string stderrText;
+};
+
+ProcessResult runProgram(const std::string& environment)
+{
+    const std::string errFile = ::testing::TempDir() + "kestavin-stderr.txt";
+    const std::string command = "env " + environment + " '" + KESTAVIN_PROGRAM + "' 2>'" + errFile + "' </dev/null";
+    const int raw = std::system(command.c_str());
+    ProcessResult result;
+    if (WIFEXITED(raw))
+        result.status = WEXITSTATUS(raw);
+    // env(1) reports a child's death by signal as 128 + signal.
+    result.signalled = WIFSIGNALED(raw) || result.status > 128;
+    std::ifstream in(errFile);
+    std::stringstream text;
+    text << in.rdbuf();
+    result.stderrText = text.str();
+    return result;
+}
+
+TEST(Program, WithoutADisplaySaysSoInOneLineAndExitsNonZero)
+{
+    for (const std::string environment : {"-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM",
+                                          "-u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:9871"}) {
+        const ProcessResult result = runProgram(environment);
+        EXPECT_EQ(result.status, 1) << environment;
+        EXPECT_FALSE(result.signalled) << environment;
+        EXPECT_EQ(std::count(result.stderrText.begin(), result.stderrText.end(), '\n'), 1) << result.stderrText;
+        EXPECT_NE(result.stderrText.find("display"), std::string::npos) << result.stderrText;
+    }
+}
+
+} // namespace
