@@ -7,7 +7,7 @@ namespace {
 
 using ui_test::MainWindowTest;
 using namespace vcl;
-namespace t = vcl::testing;
+namespace t = vcl::drive;
 
 struct ClickCase {
     int plusClicks;

@@ -12,7 +12,7 @@ using ui_test::MainWindowTest;
 using ui_test::reference;
 using ui_test::samePixels;
 using namespace vcl;
-namespace t = vcl::testing;
+namespace t = vcl::drive;
 
 TEST_F(MainWindowTest, WindowIsBuiltFromItsDefinition)
 {

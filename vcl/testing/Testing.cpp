@@ -14,7 +14,7 @@
 #include <QTest>
 #include <QTimer>
 
-namespace vcl::testing {
+namespace vcl::drive {
 
 namespace {
 
@@ -167,4 +167,4 @@ std::vector<std::uint32_t> GrabControl(TControl& control, int& width, int& heigh
     return pixels;
 }
 
-} // namespace vcl::testing
+} // namespace vcl::drive

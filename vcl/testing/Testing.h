@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace vcl::testing {
+namespace vcl::drive {
 
 struct Rect {
     int left = 0;
@@ -65,4 +65,4 @@ std::vector<std::string> CaptureMessageBoxes(const std::function<void()>& action
 /// paint it: 0x00RRGGBB pixels, row by row.
 std::vector<std::uint32_t> GrabControl(TControl& control, int& width, int& height);
 
-} // namespace vcl::testing
+} // namespace vcl::drive
