@@ -7,10 +7,14 @@
 
 using namespace vcl;
 
+extern const char kProgramIcon[];
+extern const std::size_t kProgramIcon_size;
+
 int main()
 {
     try {
         Application->Initialize();
+        Application->SetIconFromPng(kProgramIcon, kProgramIcon_size);
         Application->CreateForm(&Form1);
         Application->Run();
     } catch (const Exception& exception) {

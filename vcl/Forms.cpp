@@ -8,8 +8,10 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QIcon>
 #include <QMainWindow>
 #include <QMessageBox>
+#include <QPixmap>
 
 #include <algorithm>
 #include <cstdio>
@@ -254,7 +256,6 @@ void TApplication::Initialize()
     platform_->ownApp = std::make_unique<QApplication>(platform_->argc, platform_->argv);
     qInstallMessageHandler(previousHandler);
     QApplication::setApplicationName("kestavin");
-    QApplication::setApplicationDisplayName(QString::fromUtf8(Title.c_str()));
     QGuiApplication::setDesktopFileName("kestavin");
 }
 
@@ -267,6 +268,17 @@ void TApplication::Run()
     // Take the windows down while the platform still stands.
     DestroyComponents();
     platform_->ownApp.reset();
+}
+
+bool TApplication::SetIconFromPng(const char* data, std::size_t size)
+{
+    QPixmap pixmap;
+    if (!pixmap.loadFromData(reinterpret_cast<const uchar*>(data), static_cast<uint>(size), "PNG"))
+        return false;
+    // Windows without an icon of their own, the forms and the help window
+    // among them, take the application's.
+    QGuiApplication::setWindowIcon(QIcon(pixmap));
+    return true;
 }
 
 void TApplication::ForgetForm(TForm* form)

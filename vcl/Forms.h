@@ -6,6 +6,7 @@
 #include "Property.h"
 #include "SysUtils.h"
 
+#include <cstddef>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -85,6 +86,11 @@ public:
 
     /// Shows the main form and runs the message loop until it is closed.
     void Run();
+
+    /// The icon of all the program's windows (title bar, task bar), from the
+    /// bytes of a PNG image. Call after Initialize. Returns false, leaving
+    /// the platform's icon, when the bytes are no image.
+    bool SetIconFromPng(const char* data, std::size_t size);
 
     /// The platform's message box with the exception's message.
     void ShowException(const Exception* exception);
