@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -109,7 +111,11 @@ INSTANTIATE_TEST_SUITE_P(Table, StepAngle,
                                          AngleCase{90, 1.5706806f, 0.0023142f, 20.0f, 100.0f},
                                          AngleCase{180, 3.1413612f, -20.0f, 0.0046283f, 0.0231415f},
                                          AngleCase{-10, -0.17452008f, 19.6962f, -3.47271f, -17.3636f},
-                                         AngleCase{360, 6.2827225f, 19.999998f, -0.0092567f, -0.0462835f}));
+                                         AngleCase{360, 6.2827225f, 19.999998f, -0.0092567f, -0.0462835f}),
+                         [](const testing::TestParamInfo<AngleCase>& info) {
+                             const int degrees = static_cast<int>(info.param.degrees);
+                             return (degrees < 0 ? "minus" : "") + std::to_string(std::abs(degrees)) + "degrees";
+                         });
 
 TEST(MotionModel, At360DegreesTheValuesAreNotQuiteTheStartOnes)
 {

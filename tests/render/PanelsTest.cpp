@@ -50,7 +50,11 @@ TEST_P(PanelTable, VelocityLineAndForceBarEndWhereTheAngleSays)
 INSTANTIATE_TEST_SUITE_P(Table, PanelTable,
                          testing::Values(PanelCase{0, {90, 10}, 91}, PanelCase{10, {100, 10}, 97},
                                          PanelCase{45, {132, 27}, 119}, PanelCase{90, {149, 69}, 131},
-                                         PanelCase{180, {90, 129}, 91}, PanelCase{-10, {79, 10}, 97}));
+                                         PanelCase{180, {90, 129}, 91}, PanelCase{-10, {79, 10}, 97}),
+                         [](const testing::TestParamInfo<PanelCase>& info) {
+                             const int degrees = static_cast<int>(info.param.degrees);
+                             return (degrees < 0 ? "minus" : "") + std::to_string(std::abs(degrees)) + "degrees";
+                         });
 
 TEST_F(RenderTest, PanelsNeverPaintRowZeroOrColumnZero)
 {

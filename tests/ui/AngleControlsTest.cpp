@@ -43,7 +43,11 @@ TEST_P(AngleClicks, RealClicksTurnTheVelocityAndRedrawOnlyThePanels)
 
 INSTANTIATE_TEST_SUITE_P(Table, AngleClicks,
                          ::testing::Values(ClickCase{1, 0, "10", {100, 10}, 97}, ClickCase{9, 0, "90", {149, 69}, 131},
-                                           ClickCase{36, 0, "360", {89, 10}, 91}, ClickCase{0, 1, "-10", {79, 10}, 97}));
+                                           ClickCase{36, 0, "360", {89, 10}, 91}, ClickCase{0, 1, "-10", {79, 10}, 97}),
+                         [](const ::testing::TestParamInfo<ClickCase>& info) {
+                             return std::to_string(info.param.plusClicks) + "plus" +
+                                    std::to_string(info.param.minusClicks) + "minus";
+                         });
 
 TEST_F(MainWindowTest, AfterOneClickTheNextTimerEventsDrawTheTiltedOrbit)
 {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <string>
 
 namespace {
@@ -158,7 +159,20 @@ INSTANTIATE_TEST_SUITE_P(
         Fault{"an image holding a component",
               withLine(12, "    object Timer1: TTimer\n    end", true), 12, "a TImage cannot hold other components"},
         Fault{"another form's definition", withLine(1, "object TestForm: TOtherForm"), 1,
-              "the form is of class 'TOtherForm', expected 'TTestForm'"}));
+              "the form is of class 'TOtherForm', expected 'TTestForm'"}),
+    [](const ::testing::TestParamInfo<Fault>& info) {
+        std::string name;
+        bool upper = true;
+        for (const char c : std::string(info.param.what)) {
+            if (c == ' ') {
+                upper = true;
+            } else {
+                name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
+                upper = false;
+            }
+        }
+        return name;
+    });
 
 TEST_F(FormLoaderTest, AtStartUpTheFaultReachesShowExceptionAsAMessageBox)
 {
