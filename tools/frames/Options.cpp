@@ -63,8 +63,10 @@ Options parseArguments(std::span<const std::string> arguments)
             options.help = true;
             return options;
         }
-        if (!argument.starts_with("--"))
+        if (!argument.starts_with("-"))
             throw UsageError("unexpected argument " + quoted(argument));
+        if (!argument.starts_with("--"))
+            throw UsageError("unknown option " + quoted(argument));
 
         // Both "--ticks 5" and "--ticks=5".
         std::string name(argument);

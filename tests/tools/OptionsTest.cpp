@@ -1,0 +1,124 @@
+#include "tools/frames/Options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using frames::Options;
+using frames::View;
+
+Options parse(std::vector<std::string> arguments)
+{
+    return frames::parseArguments(arguments);
+}
+
+TEST(FramesOptions, DefaultsAreTheWindowsFirstPicture)
+{
+    Options expected;
+    expected.outDir = "pictures";
+    EXPECT_EQ(parse({"--out", "pictures"}), expected);
+    EXPECT_EQ(expected.alfa, 0);
+    EXPECT_EQ(expected.view, View::Charge);
+    EXPECT_EQ(expected.ticks, 0);
+    EXPECT_FALSE(expected.frames);
+    EXPECT_EQ(expected.every, 1);
+}
+
+TEST(FramesOptions, ReadsEveryOptionInBothSpellings)
+{
+    Options expected;
+    expected.alfa = -120;
+    expected.view = View::Field;
+    expected.ticks = 10'000'000;
+    expected.outDir = "out";
+    expected.gifFile = "a.gif";
+    expected.frames = 9999;
+    expected.every = 1000;
+    EXPECT_EQ(parse({"--alfa", "-120", "--view", "field", "--ticks", "10000000", "--out", "out", "--gif", "a.gif",
+                     "--frames", "9999", "--every", "1000"}),
+              expected);
+    EXPECT_EQ(parse({"--every=1000", "--frames=9999", "--gif=a.gif", "--out=out", "--ticks=10000000",
+                     "--view=field", "--alfa=-120"}),
+              expected);
+}
+
+TEST(FramesOptions, AcceptsTheLimitsThemselves)
+{
+    EXPECT_EQ(parse({"--gif", "a.gif", "--alfa", "3600000"}).alfa, 3'600'000);
+    EXPECT_EQ(parse({"--gif", "a.gif", "--alfa", "-3600000"}).alfa, -3'600'000);
+    EXPECT_EQ(parse({"--gif", "a.gif", "--frames", "1"}).frames, 1);
+    EXPECT_EQ(parse({"--gif", "a.gif", "--view", "charge"}).view, View::Charge);
+}
+
+TEST(FramesOptions, HelpNeedsNothingElse)
+{
+    EXPECT_TRUE(parse({"--help"}).help);
+    EXPECT_TRUE(parse({"-h"}).help);
+    EXPECT_TRUE(parse({"--ticks", "3", "--help"}).help);
+}
+
+TEST(FramesOptions, UsageStatesEveryLimit)
+{
+    const std::string text = frames::usage();
+    for (const char* limit : {"3600000", "10000000", "9999", "1000"})
+        EXPECT_NE(text.find(limit), std::string::npos) << limit;
+    EXPECT_EQ(text.back(), '\n');
+}
+
+struct BadCase {
+    std::vector<std::string> arguments;
+    std::string message; // a part of what the user is told
+};
+
+void PrintTo(const BadCase& c, std::ostream* out)
+{
+    *out << testing::PrintToString(c.arguments);
+}
+
+class FramesBadArguments : public testing::TestWithParam<BadCase> {};
+
+TEST_P(FramesBadArguments, AreRefusedWithAReasonNamingThem)
+{
+    try {
+        parse(GetParam().arguments);
+        FAIL() << "accepted";
+    } catch (const frames::UsageError& error) {
+        EXPECT_NE(std::string(error.what()).find(GetParam().message), std::string::npos) << error.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FramesBadArguments,
+    testing::Values(BadCase{{"--out", "d", "--bogus", "1"}, "unknown option \"--bogus\""},
+                    BadCase{{"--out", "d", "-x"}, "unknown option \"-x\""},
+                    BadCase{{"--out", "d", "stray"}, "unexpected argument \"stray\""},
+                    BadCase{{"--out", "d", "--ticks"}, "--ticks needs a value"},
+                    BadCase{{"--ticks", "--out", "d"}, "--ticks needs a value"},
+                    BadCase{{"--out=", "--gif", "a.gif"}, "--out needs a value"},
+                    BadCase{{"--out", "d", "--alfa", "15"}, "15 is not a multiple of 10"},
+                    BadCase{{"--out", "d", "--alfa", "-5"}, "-5 is not a multiple of 10"},
+                    BadCase{{"--out", "d", "--alfa", "3600010"}, "over its limit of 3600000"},
+                    BadCase{{"--out", "d", "--alfa", "-3600010"}, "over its limit of 3600000"},
+                    BadCase{{"--out", "d", "--alfa", "30.0"}, "whole number, not \"30.0\""},
+                    BadCase{{"--out", "d", "--ticks", "-1"}, "--ticks cannot be negative"},
+                    BadCase{{"--out", "d", "--ticks", "10000001"}, "over its limit of 10000000"},
+                    BadCase{{"--out", "d", "--ticks", "99999999999999999999"}, "far over its limit"},
+                    BadCase{{"--out", "d", "--ticks", "10x"}, "whole number, not \"10x\""},
+                    BadCase{{"--out", "d", "--ticks", "ten"}, "whole number, not \"ten\""},
+                    BadCase{{"--out", "d", "--ticks", " 5"}, "whole number, not \" 5\""},
+                    BadCase{{"--out", "d", "--ticks", "+5"}, "whole number, not \"+5\""},
+                    BadCase{{"--out", "d", "--frames", "0"}, "--frames must be at least 1"},
+                    BadCase{{"--out", "d", "--frames", "-3"}, "--frames cannot be negative"},
+                    BadCase{{"--out", "d", "--frames", "10000"}, "over its limit of 9999"},
+                    BadCase{{"--out", "d", "--frames", "2", "--every", "0"}, "--every must be at least 1"},
+                    BadCase{{"--out", "d", "--frames", "2", "--every", "1001"}, "over its limit of 1000"},
+                    BadCase{{"--out", "d", "--every", "2"}, "needs --frames"},
+                    BadCase{{"--out", "d", "--view", "sideways"}, "charge or field, not \"sideways\""},
+                    BadCase{{"--out", "d", "--ticks", "5", "--ticks=6"}, "--ticks is given twice"},
+                    BadCase{{"--frames", "5"}, "nothing to write"},
+                    BadCase{{}, "nothing to write"}));
+
+} // namespace
