@@ -164,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
         std::string name;
         bool upper = true;
         for (const char c : std::string(info.param.what)) {
-            if (c == ' ') {
+            if (!std::isalnum(static_cast<unsigned char>(c))) {
                 upper = true;
             } else {
                 name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(c))) : c;
