@@ -117,6 +117,20 @@ inline Outcome runProgram(const std::vector<std::string>& arguments)
     return outcome;
 }
 
+/// Where a user takes the window: angle buttons, view menu, timer.
+struct WindowState {
+    int alfa = 0;
+    bool fieldView = false;
+    int ticks = 0;
+
+    /// The program's options for this state.
+    std::vector<std::string> arguments() const
+    {
+        return {"--alfa", std::to_string(alfa), "--view", fieldView ? "field" : "charge", "--ticks",
+                std::to_string(ticks)};
+    }
+};
+
 /// The program's own window in this process, brought to a state the way a
 /// user brings it there; closed when the fixture ends.
 class WindowTest : public testing::Test {
@@ -127,16 +141,16 @@ protected:
         Form1 = nullptr;
     }
 
-    static void openWindow(int alfa, bool fieldView, int ticks)
+    static void openWindow(const WindowState& state)
     {
         Model = MotionModel{};
         Model.initDerived();
         vcl::Application->Initialize();
         vcl::Application->CreateForm(&Form1);
-        for (int step = 0; step < std::abs(alfa) / 10; ++step)
-            alfa > 0 ? Form1->BitBtn2Click(nullptr) : Form1->BitBtn1Click(nullptr);
-        fieldView ? Form1->N6Click(nullptr) : Form1->N5Click(nullptr);
-        timer(ticks);
+        for (int step = 0; step < std::abs(state.alfa) / 10; ++step)
+            state.alfa > 0 ? Form1->BitBtn2Click(nullptr) : Form1->BitBtn1Click(nullptr);
+        state.fieldView ? Form1->N6Click(nullptr) : Form1->N5Click(nullptr);
+        timer(state.ticks);
     }
 
     static void timer(int events)

@@ -13,6 +13,7 @@ namespace {
 using frames_test::DecodedGif;
 using frames_test::Outcome;
 using frames_test::ScratchFolder;
+using frames_test::WindowState;
 using frames_test::WindowTest;
 using frames_test::runProgram;
 using frames_test::samePixels;
@@ -33,11 +34,9 @@ std::string referencePicture(const std::string& name)
 }
 
 struct StateCase {
-    const char* name;      // the main-view test's reviewed picture of this state, or a new name
-    bool reviewed;         // whether tests/render/data holds that picture
-    int alfa;
-    bool fieldView;
-    int ticks;
+    const char* name; // the main-view test's reviewed picture of this state, or a new name
+    bool reviewed;    // whether tests/render/data holds that picture
+    WindowState state;
 };
 
 void PrintTo(const StateCase& c, std::ostream* out)
@@ -51,12 +50,13 @@ TEST_P(ProgramPictures, AreTheWindowsOwnBitmaps)
 {
     const StateCase& c = GetParam();
     const ScratchFolder out;
-    const Outcome run = runProgram({"--alfa", std::to_string(c.alfa), "--view", c.fieldView ? "field" : "charge",
-                                    "--ticks", std::to_string(c.ticks), "--out", out.path().string()});
+    std::vector<std::string> arguments = c.state.arguments();
+    arguments.insert(arguments.end(), {"--out", out.path().string()});
+    const Outcome run = runProgram(arguments);
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_EQ(out.names(), (std::vector<std::string>{"image1.png", "image2.png", "image3.png"}));
 
-    openWindow(c.alfa, c.fieldView, c.ticks);
+    openWindow(c.state);
     EXPECT_TRUE(samePixels(out / "image1.png", image1()));
     EXPECT_TRUE(samePixels(out / "image2.png", image2()));
     EXPECT_TRUE(samePixels(out / "image3.png", image3()));
@@ -64,7 +64,7 @@ TEST_P(ProgramPictures, AreTheWindowsOwnBitmaps)
     if (c.reviewed) {
         EXPECT_TRUE(samePixels(out / "image1.png", *vcl::LoadBitmapFromFile(referencePicture(c.name))));
     }
-    if (c.alfa == 0) {
+    if (c.state.alfa == 0) {
         EXPECT_TRUE(samePixels(out / "image2.png", *vcl::LoadBitmapFromFile(referencePicture("velocity-alfa0"))));
         EXPECT_TRUE(samePixels(out / "image3.png", *vcl::LoadBitmapFromFile(referencePicture("force-alfa0"))));
     }
@@ -78,24 +78,22 @@ std::string caseName(const testing::TestParamInfo<StateCase>& info)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ProgramPictures,
-                         testing::Values(StateCase{"charge-first", true, 0, false, 0},
-                                         StateCase{"charge-tick1", true, 0, false, 1},
-                                         StateCase{"charge-tick100", true, 0, false, 100},
-                                         StateCase{"charge-alfa30-tick25", true, 30, false, 25},
-                                         StateCase{"charge-alfa-120-tick70", true, -120, false, 70},
-                                         StateCase{"field-tick1", true, 0, true, 1},
-                                         StateCase{"field-alfa60-tick140", true, 60, true, 140},
+                         testing::Values(StateCase{"charge-first", true, {0, false, 0}},
+                                         StateCase{"charge-tick1", true, {0, false, 1}},
+                                         StateCase{"charge-tick100", true, {0, false, 100}},
+                                         StateCase{"charge-alfa30-tick25", true, {30, false, 25}},
+                                         StateCase{"charge-alfa-120-tick70", true, {-120, false, 70}},
+                                         StateCase{"field-tick1", true, {0, true, 1}},
+                                         StateCase{"field-alfa60-tick140", true, {60, true, 140}},
                                          // The first picture is the constructor's, whatever the view.
-                                         StateCase{"field-alfa-10-first", false, -10, true, 0},
+                                         StateCase{"field-alfa-10-first", false, {-10, true, 0}},
                                          // Past the particle's wrap at the top of the picture.
-                                         StateCase{"field-alfa370-tick250", false, 370, true, 250}),
+                                         StateCase{"field-alfa370-tick250", false, {370, true, 250}}),
                          caseName);
 
 struct FramesCase {
     const char* name;
-    int alfa;
-    bool fieldView;
-    int ticks;
+    WindowState state;
     int frames;
     int every;
 };
@@ -112,10 +110,10 @@ TEST_P(ProgramFrames, PngsAndGifHoldTheWindowsFramesAtTheTimersPace)
     const FramesCase& c = GetParam();
     const ScratchFolder out;
     const std::string gifName = out / "motion.gif";
-    const Outcome run = runProgram({"--alfa", std::to_string(c.alfa), "--view", c.fieldView ? "field" : "charge",
-                                    "--ticks", std::to_string(c.ticks), "--frames", std::to_string(c.frames),
-                                    "--every", std::to_string(c.every), "--out", out.path().string(), "--gif",
-                                    gifName});
+    std::vector<std::string> arguments = c.state.arguments();
+    arguments.insert(arguments.end(), {"--frames", std::to_string(c.frames), "--every", std::to_string(c.every),
+                                       "--out", out.path().string(), "--gif", gifName});
+    const Outcome run = runProgram(arguments);
     ASSERT_EQ(run.status, 0) << run.err;
 
     std::vector<std::string> expectedNames{"image2.png", "image3.png", "motion.gif"};
@@ -133,7 +131,7 @@ TEST_P(ProgramFrames, PngsAndGifHoldTheWindowsFramesAtTheTimersPace)
     EXPECT_EQ(gif.file().SWidth, 441);
     EXPECT_EQ(gif.file().SHeight, 400);
 
-    openWindow(c.alfa, c.fieldView, c.ticks);
+    openWindow(c.state);
     EXPECT_TRUE(samePixels(out / "image2.png", image2()));
     EXPECT_TRUE(samePixels(out / "image3.png", image3()));
     std::set<std::uint32_t> present;
@@ -153,8 +151,8 @@ TEST_P(ProgramFrames, PngsAndGifHoldTheWindowsFramesAtTheTimersPace)
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, ProgramFrames,
-                         testing::Values(FramesCase{"helix_from_the_first_picture", 30, false, 0, 6, 4},
-                                         FramesCase{"field_later", -40, true, 150, 5, 30}),
+                         testing::Values(FramesCase{"helix_from_the_first_picture", {30, false, 0}, 6, 4},
+                                         FramesCase{"field_later", {-40, true, 150}, 5, 30}),
                          [](const testing::TestParamInfo<FramesCase>& info) { return info.param.name; });
 
 TEST(ProgramGif, OfTheHelixHasFourColoursAndNoPngs)
