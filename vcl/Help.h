@@ -19,7 +19,8 @@ std::function<void(const std::string& message)> SetErrorReporter(
     std::function<void(const std::string&)> reporter);
 
 /// For tests: the folders a help file is looked up in, in order, instead of
-/// the program's own (an empty list restores those). Returns the previous list.
+/// the program's own (an empty list restores those); relative ones are
+/// ignored, as they would name the current folder. Returns the previous list.
 std::vector<std::string> SetSearchFolders(std::vector<std::string> folders);
 
 /// For tests: the help window's current state (all empty if no help window

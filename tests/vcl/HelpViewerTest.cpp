@@ -1,0 +1,417 @@
+#include "vcl/Help.h"
+#include "vcl/HelpFile.h"
+
+#include "support/HelpSamples.h"
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QTextBlock>
+#include <QTextBrowser>
+#include <QTextDocument>
+#include <QToolButton>
+#include <QUrl>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testing::HasSubstr;
+using vcl::help::CurrentViewer;
+using vcl::help::Jump;
+
+const std::string kProgramHelpFolder = KESTAVIN_SOURCE_DIR "/help";
+
+// The platform layer gets the install's data folder from the build; the
+// tests only when the build passes it on.
+#ifndef KESTAVIN_RELATIVE_DATADIR
+#define KESTAVIN_RELATIVE_DATADIR "share/kestavin"
+#endif
+
+// Writes `bytes` to `path`, creating its folder.
+void WriteFile(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+QWidget* HelpWindow()
+{
+    QWidget* found = nullptr;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->objectName() == "KestavinHelp") {
+            EXPECT_EQ(found, nullptr) << "more than one help window";
+            found = widget;
+        }
+    return found;
+}
+
+QTextBrowser* HelpBrowser()
+{
+    QWidget* window = HelpWindow();
+    return window ? window->findChild<QTextBrowser*>() : nullptr;
+}
+
+// The href of every link the shown topic really contains, so that a test
+// only clicks links a reader can see.
+QStringList LinksOnPage(const QTextBrowser* browser)
+{
+    QStringList links;
+    for (QTextBlock block = browser->document()->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (const QString href = it.fragment().charFormat().anchorHref(); !href.isEmpty())
+                links << href;
+    return links;
+}
+
+// A real mouse click on the first link to `href` on the page.
+bool ClickLink(QTextBrowser* browser, const QString& href)
+{
+    for (QTextBlock block = browser->document()->begin(); block.isValid(); block = block.next())
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextFragment fragment = it.fragment();
+            if (fragment.charFormat().anchorHref() != href)
+                continue;
+            QTextCursor cursor(browser->document());
+            cursor.setPosition(fragment.position() + fragment.length() / 2);
+            browser->setTextCursor(cursor);
+            browser->ensureCursorVisible();
+            const QPoint at = browser->cursorRect(cursor).center();
+            QMouseEvent press(QEvent::MouseButtonPress, at, browser->viewport()->mapToGlobal(at), Qt::LeftButton,
+                              Qt::LeftButton, Qt::NoModifier);
+            QMouseEvent release(QEvent::MouseButtonRelease, at, browser->viewport()->mapToGlobal(at),
+                                Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(browser->viewport(), &press);
+            QApplication::sendEvent(browser->viewport(), &release);
+            return true;
+        }
+    return false;
+}
+
+// Every test gets its own help folder, collects failure messages instead of
+// showing them, and leaves no help window behind.
+class HelpViewerTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(folder_.isValid());
+        previousReporter_ = vcl::help::SetErrorReporter([this](const std::string& m) { messages_.push_back(m); });
+        previousFolders_ = vcl::help::SetSearchFolders({folder_.path().toStdString()});
+    }
+
+    void TearDown() override
+    {
+        vcl::help::CloseViewer();
+        vcl::help::SetErrorReporter(previousReporter_);
+        vcl::help::SetSearchFolders(previousFolders_);
+    }
+
+    QString InFolder(const QString& name) const { return folder_.filePath(name); }
+
+    QTemporaryDir folder_;
+    std::vector<std::string> messages_;
+
+private:
+    std::function<void(const std::string&)> previousReporter_;
+    std::vector<std::string> previousFolders_;
+};
+
+const QByteArray kTwoTopics = "#topic A Первый\nТекст А. [Ко второму](#B)\n\n#topic B Второй\nТекст Б.\n";
+
+struct BadHelp {
+    const char* name;
+    std::string fileName;
+    std::string topic;
+    std::function<void(const QString& folder)> prepare; // makes the folder's content
+    const char* reason;
+};
+
+std::ostream& operator<<(std::ostream& out, const BadHelp& bad) { return out << bad.name; }
+
+void Put(const QString& folder, const QString& name, const QByteArray& bytes) { WriteFile(folder + "/" + name, bytes); }
+
+class HelpBadInputTest : public HelpViewerTest, public testing::WithParamInterface<BadHelp> {};
+
+TEST_P(HelpBadInputTest, IsReportedByFileAndTopicAndOpensNoWindow)
+{
+    GetParam().prepare(folder_.path());
+    Jump(GetParam().fileName, GetParam().topic);
+
+    ASSERT_EQ(messages_.size(), 1u);
+    const std::string& message = messages_.front();
+    EXPECT_THAT(message, HasSubstr("«" + GetParam().fileName + "»"));
+    EXPECT_THAT(message, HasSubstr("«" + GetParam().topic + "»"));
+    EXPECT_THAT(message, HasSubstr(GetParam().reason));
+    EXPECT_FALSE(CurrentViewer().visible);
+    EXPECT_EQ(HelpWindow(), nullptr);
+}
+
+QByteArray OverTheLimit()
+{
+    QByteArray bytes = "#topic F1 Справка\n";
+    bytes.append(QByteArray(static_cast<qsizetype>(vcl::help::kMaxHelpFileSize) + 1 - bytes.size(), 'a'));
+    return bytes;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HelpBadInputTest,
+    testing::Values(
+        BadHelp{"Missing", "Kestavin.hlp", "F1", [](const QString&) {}, "не найден"},
+        BadHelp{"Empty", "Kestavin.hlp", "F1", [](const QString& f) { Put(f, "Kestavin.hlp", ""); }, "пуст"},
+        BadHelp{"UnknownTopic", "Kestavin.hlp", "F1",
+                [](const QString& f) { Put(f, "Kestavin.hlp", kTwoTopics); }, "нет такого раздела"},
+        BadHelp{"EmptyTopicId", "Kestavin.hlp", "",
+                [](const QString& f) { Put(f, "Kestavin.hlp", kTwoTopics); }, "нет такого раздела"},
+        BadHelp{"OverOneMebibyte", "Kestavin.hlp", "F1",
+                [](const QString& f) { Put(f, "Kestavin.hlp", OverTheLimit()); }, "больше 1 МиБ"},
+        BadHelp{"InvalidUtf8", "Kestavin.hlp", "About",
+                [](const QString& f) { Put(f, "Kestavin.hlp", "#topic About \xCE \xF0 \xEF\xF0\xEE\xE3\xF0\xE0\xEC\xEC\xE5\nx\n"); },
+                "UTF-8"},
+        BadHelp{"BinaryData", "Kestavin.hlp", "F1",
+                [](const QString& f) { Put(f, "Kestavin.hlp", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)); },
+                "двоичные данные"},
+        BadHelp{"MalformedTopicLine", "Kestavin.hlp", "F1",
+                [](const QString& f) { Put(f, "Kestavin.hlp", "; справка\n#topic F1\nтекст\n"); },
+                "в строке 2"},
+        BadHelp{"FolderInTheFilesPlace", "Kestavin.hlp", "F1",
+                [](const QString& f) { QDir(f).mkdir("Kestavin.hlp"); }, "папка"},
+        // Each name below would reach a good help file if it were followed.
+        BadHelp{"NameWithAFolder", "sub/Kestavin.hlp", "A",
+                [](const QString& f) { Put(f, "sub/Kestavin.hlp", kTwoTopics); }, "без папки"},
+        BadHelp{"NameGoingUp", "../Kestavin.hlp", "A", [](const QString&) {}, "без папки"},
+        BadHelp{"AbsoluteName", "/tmp/Kestavin.hlp", "A", [](const QString&) {}, "без папки"},
+        BadHelp{"BackslashName", "sub\\Kestavin.hlp", "A", [](const QString&) {}, "без папки"},
+        BadHelp{"DotDot", "..", "A", [](const QString&) {}, "без папки"},
+        BadHelp{"EmptyName", "", "F1", [](const QString&) {}, "без папки"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(HelpViewerTest, AFileOfExactlyTheLimitOpens)
+{
+    WriteFile(InFolder("Kestavin.hlp"), QByteArray::fromStdString(help_samples::HelpFileOfSize(vcl::help::kMaxHelpFileSize)));
+    Jump("Kestavin.hlp", "F1");
+    EXPECT_THAT(messages_, testing::IsEmpty());
+    EXPECT_TRUE(CurrentViewer().visible);
+}
+
+TEST_F(HelpViewerTest, TheFirstFolderThatHasTheFileWins)
+{
+    QTemporaryDir second, third;
+    WriteFile(second.filePath("Kestavin.hlp"), "#topic F1 Из второй\nx\n");
+    WriteFile(third.filePath("Kestavin.hlp"), "#topic F1 Из третьей\nx\n");
+    vcl::help::SetSearchFolders(
+        {folder_.path().toStdString(), second.path().toStdString(), third.path().toStdString()});
+    Jump("Kestavin.hlp", "F1");
+    EXPECT_THAT(messages_, testing::IsEmpty());
+    EXPECT_EQ(CurrentViewer().title, "Из второй");
+}
+
+// The program's own folder, then <its folder>/../share/kestavin. The files
+// get names of their own, so that nothing a build or an install put there
+// is touched.
+TEST_F(HelpViewerTest, DefaultLookupGoesToTheProgramsFolderThenItsDataFolder)
+{
+    vcl::help::SetSearchFolders({});
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    const QString dataFolder = QDir::cleanPath(programFolder + "/../" KESTAVIN_RELATIVE_DATADIR);
+    const QString name = QString("HelpLookupTest-%1.hlp").arg(QCoreApplication::applicationPid());
+    const bool dataFolderExisted = QDir(dataFolder).exists();
+
+    WriteFile(dataFolder + "/" + name, "#topic F1 Из папки данных\nx\n");
+    Jump(name.toStdString(), "F1");
+    EXPECT_EQ(CurrentViewer().title, "Из папки данных");
+
+    WriteFile(programFolder + "/" + name, "#topic F1 Рядом с программой\nx\n");
+    Jump(name.toStdString(), "F1");
+    EXPECT_EQ(CurrentViewer().title, "Рядом с программой");
+
+    QFile::remove(programFolder + "/" + name);
+    QFile::remove(dataFolder + "/" + name);
+    if (!dataFolderExisted)
+        QDir().rmpath(dataFolder);
+    EXPECT_THAT(messages_, testing::IsEmpty());
+}
+
+// Restores the current folder however the test ends.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const QString& folder) : previous_(QDir::currentPath()) { QDir::setCurrent(folder); }
+    ~CurrentFolder() { QDir::setCurrent(previous_); }
+
+private:
+    QString previous_;
+};
+
+TEST_F(HelpViewerTest, NeverLooksInTheCurrentFolder)
+{
+    QTemporaryDir current;
+    const std::string name = "CurrentFolderTest.hlp";
+    WriteFile(current.filePath(QString::fromStdString(name)), "#topic F1 Из текущей папки\nx\n");
+    const CurrentFolder inside(current.path());
+
+    for (const std::vector<std::string>& folders :
+         {std::vector<std::string>{}, {"."}, {""}, {"./"}, {folder_.path().toStdString()}}) {
+        messages_.clear();
+        vcl::help::SetSearchFolders(folders);
+        Jump(name, "F1");
+        EXPECT_THAT(messages_, testing::ElementsAre(HasSubstr("не найден")))
+            << "folders: " << testing::PrintToString(folders);
+        EXPECT_FALSE(CurrentViewer().visible);
+    }
+}
+
+class ProgramHelpViewerTest : public HelpViewerTest {
+protected:
+    void SetUp() override
+    {
+        HelpViewerTest::SetUp();
+        vcl::help::SetSearchFolders({kProgramHelpFolder});
+    }
+};
+
+TEST_F(ProgramHelpViewerTest, OpensBothMenuTopicsInOneReusedWindow)
+{
+    Jump("Kestavin.hlp", "F1");
+    ASSERT_THAT(messages_, testing::IsEmpty());
+    auto viewer = CurrentViewer();
+    EXPECT_TRUE(viewer.visible);
+    EXPECT_EQ(viewer.fileName, "Kestavin.hlp");
+    EXPECT_EQ(viewer.topic, "F1");
+    EXPECT_EQ(viewer.title, "Заряженная частица в магнитном поле");
+    EXPECT_EQ(HelpWindow()->windowTitle().toStdString(), viewer.title);
+    EXPECT_THAT(viewer.plainText, HasSubstr("Заряженная частица в магнитном поле")) << "the title heads the page";
+    EXPECT_THAT(viewer.plainText, HasSubstr("v∥ = v · cos alfa"));
+    EXPECT_THAT(viewer.plainText, HasSubstr("v⊥ = v · sin alfa"));
+    EXPECT_THAT(viewer.plainText, testing::Not(HasSubstr("**"))) << "Markdown is rendered, not shown";
+    QWidget* window = HelpWindow();
+
+    Jump("Kestavin.hlp", "About");
+    viewer = CurrentViewer();
+    EXPECT_EQ(viewer.topic, "About");
+    EXPECT_EQ(viewer.title, "О программе");
+    EXPECT_THAT(viewer.plainText, HasSubstr("Кеставин 1.0"));
+    EXPECT_EQ(HelpWindow(), window);
+    EXPECT_THAT(messages_, testing::IsEmpty());
+}
+
+TEST_F(ProgramHelpViewerTest, ClickingALinkOpensItsTopicAndBackReturns)
+{
+    Jump("Kestavin.hlp", "F1");
+    QTextBrowser* browser = HelpBrowser();
+    ASSERT_NE(browser, nullptr);
+    ASSERT_TRUE(ClickLink(browser, "#About"));
+    EXPECT_EQ(CurrentViewer().topic, "About");
+    EXPECT_THAT(CurrentViewer().plainText, HasSubstr("Кеставин 1.0"));
+
+    ASSERT_TRUE(ClickLink(browser, "#Lesson"));
+    EXPECT_EQ(CurrentViewer().topic, "Lesson");
+
+    auto* back = HelpWindow()->findChild<QToolButton*>();
+    ASSERT_NE(back, nullptr);
+    back->click();
+    EXPECT_EQ(CurrentViewer().topic, "About");
+    back->click();
+    EXPECT_EQ(CurrentViewer().topic, "F1");
+    EXPECT_FALSE(back->isEnabled());
+    EXPECT_TRUE(browser->source().isEmpty()) << "the browser never navigated by itself";
+}
+
+TEST_F(HelpViewerTest, FollowsOnlyLinksToTopicsOfTheSameFile)
+{
+    WriteFile(InFolder("Kestavin.hlp"),
+              "#topic A Первый\n"
+              "[веб](http://example.com/#B) [файл](file:///etc/passwd) [путь](/etc/passwd#B)\n"
+              "[другая справка](Other.hlp#B) [со схемой](help:#B) [нет раздела](#C) [запрос](?x#B)\n"
+              "[второй](#B)\n\n"
+              "#topic B Второй\nТекст Б.\n");
+    WriteFile(InFolder("Other.hlp"), "#topic B Чужой\nx\n");
+    Jump("Kestavin.hlp", "A");
+    QTextBrowser* browser = HelpBrowser();
+    ASSERT_NE(browser, nullptr);
+    const QStringList links = LinksOnPage(browser);
+    ASSERT_EQ(links.size(), 8);
+
+    for (const QString& href : links.mid(0, 7)) {
+        ASSERT_TRUE(ClickLink(browser, href));
+        EXPECT_EQ(CurrentViewer().topic, "A") << href.toStdString();
+        EXPECT_EQ(CurrentViewer().fileName, "Kestavin.hlp") << href.toStdString();
+    }
+    ASSERT_TRUE(ClickLink(browser, "#B"));
+    EXPECT_EQ(CurrentViewer().title, "Второй");
+    EXPECT_TRUE(browser->source().isEmpty());
+    EXPECT_THAT(messages_, testing::IsEmpty());
+}
+
+// Qt would load an image by itself, from a file: URL, an absolute path or
+// a path relative to the current folder; the viewer must load none of them,
+// not even from the help folder.
+TEST_F(HelpViewerTest, LoadsNoImageFromDisk)
+{
+    QImage picture(7, 5, QImage::Format_RGB32);
+    picture.fill(Qt::red);
+    const QString picturePath = InFolder("picture.png");
+    ASSERT_TRUE(picture.save(picturePath));
+    const QStringList sources = {QUrl::fromLocalFile(picturePath).toString(), picturePath, "picture.png"};
+    QByteArray topic = "#topic A Картинки\n";
+    for (const QString& source : sources)
+        topic += "![картинка](" + source.toUtf8() + ")\n\n";
+    WriteFile(InFolder("Kestavin.hlp"), topic);
+    const CurrentFolder inside(folder_.path());
+
+    Jump("Kestavin.hlp", "A");
+    QTextBrowser* browser = HelpBrowser();
+    ASSERT_NE(browser, nullptr);
+    HelpWindow()->grab(); // lays out and paints the page, images included
+    for (const QString& source : sources) {
+        const QVariant resource = browser->document()->resource(QTextDocument::ImageResource, QUrl(source));
+        EXPECT_NE(resource.value<QImage>().size(), picture.size()) << source.toStdString();
+        EXPECT_NE(resource.toByteArray().size(), QFileInfo(picturePath).size()) << source.toStdString();
+    }
+}
+
+TEST_F(ProgramHelpViewerTest, EscapeClosesTheWindowAndAJumpReopensIt)
+{
+    Jump("Kestavin.hlp", "F1");
+    QTextBrowser* browser = HelpBrowser();
+    ASSERT_NE(browser, nullptr);
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(browser, &escape);
+    EXPECT_FALSE(CurrentViewer().visible);
+
+    Jump("Kestavin.hlp", "About");
+    EXPECT_TRUE(CurrentViewer().visible);
+    EXPECT_EQ(CurrentViewer().topic, "About");
+}
+
+TEST_F(ProgramHelpViewerTest, CloseViewerForgetsTheWindow)
+{
+    Jump("Kestavin.hlp", "F1");
+    ASSERT_NE(HelpWindow(), nullptr);
+    vcl::help::CloseViewer();
+    EXPECT_EQ(HelpWindow(), nullptr);
+    EXPECT_FALSE(CurrentViewer().visible);
+    EXPECT_EQ(CurrentViewer().topic, "");
+}
+
+// A failed jump leaves the topic the reader has open as it was.
+TEST_F(ProgramHelpViewerTest, AFailedJumpKeepsTheOpenTopic)
+{
+    Jump("Kestavin.hlp", "F1");
+    Jump("Kestavin.hlp", "NoSuchTopic");
+    EXPECT_THAT(messages_, testing::ElementsAre(HasSubstr("«NoSuchTopic»")));
+    EXPECT_TRUE(CurrentViewer().visible);
+    EXPECT_EQ(CurrentViewer().topic, "F1");
+}
+
+} // namespace
