@@ -199,8 +199,6 @@ struct TApplication::Platform {
 
 namespace {
 
-TApplication theApplication;
-
 bool displayConfigured()
 {
     for (const char* variable : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"}) {
@@ -237,7 +235,11 @@ void startupMessageHandler(QtMsgType type, const QMessageLogContext& context, co
 
 } // namespace
 
-TApplication* const Application = &theApplication;
+// Never destroyed: Qt cannot be taken down from a static destructor, after
+// its own globals are gone. Run takes the windows and the platform down
+// while everything still stands; a program that never runs the loop leaves
+// them to the end of the process.
+TApplication* const Application = new TApplication;
 
 TApplication::TApplication() : TComponent(nullptr), platform_(std::make_unique<Platform>()) {}
 
