@@ -11,6 +11,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QTest>
 #include <QTimer>
 
@@ -43,6 +44,19 @@ void Click(TControl& control)
 {
     QWidget* widget = detail::widgetOf(control);
     QTest::mouseClick(widget, Qt::LeftButton, Qt::NoModifier, widget->rect().center());
+}
+
+void PostClicks(TControl& control, int count)
+{
+    QWidget* widget = detail::widgetOf(control);
+    const QPointF local = QPointF(widget->rect().center());
+    const QPointF global = QPointF(widget->mapToGlobal(widget->rect().center()));
+    for (int i = 0; i < count; ++i) {
+        QCoreApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonPress, local, global, Qt::LeftButton,
+                                                            Qt::LeftButton, Qt::NoModifier));
+        QCoreApplication::postEvent(widget, new QMouseEvent(QEvent::MouseButtonRelease, local, global, Qt::LeftButton,
+                                                            Qt::NoButton, Qt::NoModifier));
+    }
 }
 
 void PressKey(TForm& form, int virtualKey)

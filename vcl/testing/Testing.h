@@ -24,6 +24,11 @@ struct Rect {
 /// A left click at the middle of the control, through the platform's input events.
 void Click(TControl& control);
 
+/// Queues `count` left clicks at the middle of the control all at once, the
+/// way a flood of input reaches the event loop, and returns before any is
+/// delivered: the loop (ProcessEvents) hands them out as fast as it can.
+void PostClicks(TControl& control, int count);
+
 /// Presses and releases a key (a classic virtual key code: 9 Tab, 32 Space,
 /// 112 F1) in the form's window, as a keyboard would deliver it.
 void PressKey(TForm& form, int virtualKey);
