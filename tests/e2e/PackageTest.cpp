@@ -1,0 +1,83 @@
+// The Debian package that `make package` builds: what it depends on, what
+// it holds, and the program unpacked from it into a throwaway folder,
+// running with its help.
+
+#include "support/Installed.h"
+#include "support/Process.h"
+#include "support/References.h"
+#include "support/RunningProgram.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+
+namespace {
+
+using namespace e2e;
+namespace fs = std::filesystem;
+
+class PackageTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        for (const auto& entry : fs::directory_iterator(KESTAVIN_PACKAGE_DIR))
+            if (entry.path().extension() == ".deb")
+                debs.push_back(entry.path());
+        ASSERT_EQ(debs.size(), 1u) << "the package folder should hold one .deb";
+    }
+
+    std::vector<fs::path> debs;
+};
+
+std::vector<std::string> Dependencies(const std::string& field)
+{
+    std::vector<std::string> names;
+    std::istringstream items(field);
+    std::string item;
+    while (std::getline(items, item, ',')) {
+        std::istringstream words(item);
+        std::string name;
+        words >> name;
+        names.push_back(name);
+    }
+    return names;
+}
+
+TEST_F(PackageTest, DependsOnWhatTheProgramNeedsAtRunTime)
+{
+    const CommandResult depends = RunCommand({"dpkg-deb", "--field", debs[0].string(), "Depends"});
+    ASSERT_EQ(depends.exitStatus, 0) << depends.output;
+    const std::vector<std::string> names = Dependencies(depends.output);
+    // The libraries the program links, the X11 platform plugin Qt loads and
+    // the fonts the texts are drawn in.
+    for (const char* needed : {"libqt6widgets6", "libqt6gui6", "libqt6core6", "libc6", "libstdc++6",
+                               "qt6-qpa-plugins", "fonts-liberation2"})
+        EXPECT_NE(std::find(names.begin(), names.end(), needed), names.end()) << needed << " in " << depends.output;
+    for (const std::string& name : names)
+        EXPECT_EQ(name.find("-dev"), std::string::npos) << "a development package at run time: " << name;
+
+    const CommandResult package = RunCommand({"dpkg-deb", "--field", debs[0].string(), "Package"});
+    EXPECT_EQ(package.output, "kestavin\n");
+}
+
+TEST_F(PackageTest, UnpackedProgramRunsWithItsHelp)
+{
+    TempDir root;
+    const CommandResult unpack = RunCommand({"dpkg-deb", "-x", debs[0].string(), root.path().string()});
+    ASSERT_EQ(unpack.exitStatus, 0) << unpack.output;
+    const fs::path usr = root.path() / "usr";
+    for (const std::string& file : ExpectedInstalledFiles())
+        EXPECT_TRUE(fs::is_regular_file(usr / file)) << file;
+    for (const std::string& problem : DesktopIntegrationProblems(usr))
+        ADD_FAILURE() << problem;
+
+    const std::string title = HelpTopicTitle(ReadFile(usr / "share/kestavin/Kestavin.hlp"), "F1");
+    ASSERT_FALSE(title.empty());
+    RunningProgram program(usr / "bin/kestavin");
+    ASSERT_TRUE(program.Started()) << program.Problem();
+    EXPECT_TRUE(program.OpenHelpWithF1(title)) << "no help window titled " << title << "\n" << program.Output();
+}
+
+} // namespace

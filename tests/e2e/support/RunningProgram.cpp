@@ -1,0 +1,125 @@
+#include "RunningProgram.h"
+
+#include "References.h"
+
+#include <algorithm>
+#include <chrono>
+#include <stdexcept>
+
+namespace e2e {
+
+namespace {
+
+// Where `part` lies in `whole` pixel for pixel, if anywhere.
+std::optional<std::pair<int, int>> Find(const Image& whole, const Image& part)
+{
+    for (int y = 0; y + part.height <= whole.height; ++y)
+        for (int x = 0; x + part.width <= whole.width; ++x) {
+            bool same = true;
+            for (int j = 0; same && j < part.height; ++j)
+                for (int i = 0; same && i < part.width; ++i)
+                    same = whole.at(x + i, y + j) == part.at(i, j);
+            if (same)
+                return std::make_pair(x, y);
+        }
+    return std::nullopt;
+}
+
+} // namespace
+
+RunningProgram::RunningProgram(const std::filesystem::path& program)
+{
+    try {
+        temp_ = std::make_unique<TempDir>();
+        x_ = std::make_unique<XServer>(temp_->path());
+        std::filesystem::create_directory(temp_->path() / "runtime");
+        std::filesystem::permissions(temp_->path() / "runtime", std::filesystem::perms::owner_all);
+        program_ = std::make_unique<Process>(std::vector<std::string>{program.string()},
+                                             x_->ProgramEnvironment(temp_->path() / "runtime"),
+                                             temp_->path() / "program.log");
+    } catch (const std::exception& e) {
+        problem_ = e.what();
+        return;
+    }
+    const auto window = x_->WaitForWindowTitled(kMainWindowTitle);
+    if (!window) {
+        problem_ = "no window titled " + std::string(kMainWindowTitle) + " appeared; the program said:\n" + Output();
+        return;
+    }
+    window_ = *window;
+    geometry_ = x_->WindowGeometry(window_);
+
+    // The first paint may lag behind the window's mapping.
+    const Image& velocity = References::Get().velocity0;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    std::optional<std::pair<int, int>> found;
+    Image shot;
+    while (!found && std::chrono::steady_clock::now() < deadline) {
+        shot = x_->Screenshot(geometry_);
+        found = Find(shot, velocity);
+        if (!found)
+            Pause(100);
+    }
+    if (!found) {
+        problem_ = "the velocity panel's picture is nowhere in the window (screenshot: "
+            + SaveForInspection(shot, "window-without-panel") + ")";
+        return;
+    }
+    clientLeft_ = found->first - kImage2.left;
+    clientTop_ = found->second - kImage2.top;
+    started_ = true;
+}
+
+RunningProgram::~RunningProgram()
+{
+    // The program before its display, so that it does not see the server go.
+    program_.reset();
+    x_.reset();
+    temp_.reset();
+}
+
+Image RunningProgram::Look(const Place& place)
+{
+    return x_->Screenshot({geometry_.x + clientLeft_ + place.left, geometry_.y + clientTop_ + place.top, place.width,
+                           place.height});
+}
+
+void RunningProgram::ClickAt(const Place& place)
+{
+    x_->Click(geometry_.x + clientLeft_ + place.left + place.width / 2,
+              geometry_.y + clientTop_ + place.top + place.height / 2);
+}
+
+bool RunningProgram::ChooseMenuItem(int menuBarX, int index, int count)
+{
+    const std::vector<WindowId> before = x_->ViewableWindows();
+    x_->Click(geometry_.x + menuBarX, geometry_.y + clientTop_ / 2);
+    const auto menu = x_->WaitForWindow(
+        [&](WindowId w) {
+            return w != window_ && x_->IsOverrideRedirect(w)
+                && std::find(before.begin(), before.end(), w) == before.end();
+        },
+        10000);
+    if (!menu)
+        return false;
+    const Geometry g = x_->WindowGeometry(*menu);
+    // The items share the drop-down's height evenly, within its thin frame.
+    x_->Click(g.x + g.width / 2, g.y + g.height * (2 * index + 1) / (2 * count));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < deadline) {
+        const std::vector<WindowId> now = x_->ViewableWindows();
+        if (std::find(now.begin(), now.end(), *menu) == now.end())
+            return true;
+        Pause(20);
+    }
+    return false;
+}
+
+bool RunningProgram::OpenHelpWithF1(const std::string& topicTitle)
+{
+    ClickAt(kImage1);
+    x_->PressKey("F1");
+    return x_->WaitForWindowTitled(topicTitle).has_value();
+}
+
+} // namespace e2e
