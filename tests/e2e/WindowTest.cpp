@@ -89,12 +89,17 @@ TEST_F(RealWindowTest, ShowsEachPictureOneToOneAtItsPlaceBelowTheMenuBarAndThePl
 
     // At alfa 0 the main view runs through a cycle of 121 frames; the screen
     // must show those frames exactly, and more than one of them over time.
+    // A picture outside the cycle, three times running, is a fault (once
+    // could be a screenshot taken while the server was still drawing).
     std::set<int> seen;
+    int strangers = 0;
     const bool moved = WatchMainView([&](const Image& image) {
         const int frame = ChargeFrame(image);
-        if (frame < 0)
-            return true; // a picture outside the cycle: stop and report it
-        seen.insert(frame);
+        strangers = frame < 0 ? strangers + 1 : 0;
+        if (strangers == 3)
+            return true;
+        if (frame >= 0)
+            seen.insert(frame);
         return seen.size() >= 3;
     });
     ASSERT_TRUE(moved) << "the planes stood still: " << Saved("still-main-view");
