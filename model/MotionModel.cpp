@@ -47,9 +47,12 @@ void MotionModel::initDerived()
 void MotionModel::tick()
 {
     gridShift = wrapToBound(stored(double(gridShift) + 0.1 * double(vAlong)), planeSpacing);
-    phase = stored(double(phase) + double(phaseStep));
-    if (phase > kPhaseBound)
-        phase = stored(double(phase) - kPhaseBound);
+    // The turns come off the unrounded sum, so that the tick that crosses the
+    // bound advances the angle by the same step as every other.
+    double nextPhase = double(phase) + double(phaseStep);
+    if (nextPhase > kPhaseBound)
+        nextPhase -= kPhaseBound;
+    phase = stored(nextPhase);
     chargeShift = wrapToBound(stored(double(chargeShift) - 0.05 * double(vAlong)), centerY);
 }
 

@@ -50,7 +50,8 @@ extern MotionModel Model;
 
 /// `phase` is kept below this bound by taking off whole turns: a float that
 /// grows without end loses the 0.02 step to rounding (2 % after 3 hours at
-/// 100 ticks a second, nothing at all after 64). A thousand turns are reached
-/// after 314 160 ticks, about 52 minutes, and up to there every value is the
-/// unreduced one; below 8192 a float still resolves the step to 0.1 %.
-inline constexpr double kPhaseTurnsKept = 1000.0;
+/// 100 ticks a second, nothing at all after 64). Below 2048 a float resolves
+/// the step to 0.0001 on every tick, the ones that cross a power of two
+/// included. 320 turns (2010.6 rad) are reached after 100 480 ticks, about
+/// 17 minutes; up to there every value is the unreduced one.
+inline constexpr double kPhaseTurnsKept = 320.0;

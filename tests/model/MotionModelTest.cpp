@@ -142,7 +142,7 @@ TEST(MotionModel, PhaseStaysBitIdenticalToTheUnboundedOneForTheFirstMinutes)
 {
     MotionModel m = startModel();
     float unbounded = 1.0f;
-    for (int i = 0; i < 300'000; ++i) { // 50 minutes at 100 ticks a second
+    for (int i = 0; i < 100'000; ++i) { // 16 minutes at 100 ticks a second
         m.tick();
         unbounded = static_cast<float>(double(unbounded) + 0.02f);
         ASSERT_EQ(m.phase, unbounded) << "tick " << i;
@@ -156,8 +156,8 @@ TEST(MotionModel, PhaseStillAdvancesByItsStepAfter30MillionTicks)
         m.tick();
     ASSERT_TRUE(std::isfinite(m.phase));
     EXPECT_LE(m.phase, 2 * 3.14159265358979 * kPhaseTurnsKept + 0.03);
-    // Over a stretch that crosses no reduction, the step must hold on every tick.
-    for (int i = 0; i < 1000; ++i) {
+    // The step must hold on every tick, the ones that take whole turns off included.
+    for (int i = 0; i < 400'000; ++i) {
         const float before = m.phase;
         m.tick();
         const double step = double(m.phase) - double(before);
