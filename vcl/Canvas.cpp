@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
 #include <utility>
 
 namespace vcl {
@@ -45,6 +47,13 @@ constexpr i64 kMaxEllipseExtent = i64{1} << 19;
 
 i64 floorDiv(Wide numerator, i64 denominator)
 {
+    // Lines of the sizes a bitmap has stay in 64 bits, where division is
+    // many times cheaper than the library's 128-bit one.
+    if (numerator >= std::numeric_limits<i64>::min() && numerator <= std::numeric_limits<i64>::max()) {
+        const auto narrow = static_cast<i64>(numerator);
+        const i64 quotient = narrow / denominator;
+        return quotient - (narrow % denominator != 0 && narrow < 0);
+    }
     Wide quotient = numerator / denominator;
     if (numerator % denominator != 0 && numerator < 0)
         --quotient;
@@ -65,6 +74,50 @@ i64 firstWhere(i64 lo, i64 hi, Predicate holds)
             lo = mid + 1;
     }
     return lo;
+}
+
+// The colour of each pixel along a line in turn. A pattern advances without
+// a branch: the runs of a dotted line are too short to predict.
+struct SolidPen {
+    std::uint32_t pixel;
+    std::uint32_t next() const { return pixel; }
+};
+
+struct PatternPen {
+    std::uint32_t penPixel;
+    std::uint32_t gapPixel;
+    DashRuns runs;
+    i64 phase;
+
+    std::uint32_t next()
+    {
+        const std::uint32_t pixel = phase < runs.on ? penPixel : gapPixel;
+        phase = phase + 1 == runs.on + runs.off ? 0 : phase + 1;
+        return pixel;
+    }
+};
+
+// The `count` pixels of a clipped line from `offset` into the bitmap's
+// pixels. The error term counts up from `error` by `errorStep` and takes a
+// minor step each time it reaches `denominator`.
+template <class Pen>
+void walkLine(std::uint32_t* pixels, std::ptrdiff_t offset, std::ptrdiff_t majorStride, std::ptrdiff_t minorStride,
+              i64 count, i64 error, i64 errorStep, i64 denominator, Pen pen)
+{
+    if (errorStep == 0) { // horizontal or vertical
+        for (i64 k = 0; k < count; ++k, offset += majorStride)
+            pixels[offset] = pen.next();
+        return;
+    }
+    for (i64 k = 0; k < count; ++k) {
+        pixels[offset] = pen.next();
+        offset += majorStride;
+        error += errorStep;
+        if (error >= denominator) {
+            error -= denominator;
+            offset += minorStride;
+        }
+    }
 }
 
 void drawLine(TBitmap& bitmap, TPoint from, TPoint to, std::uint32_t penPixel, std::uint32_t gapPixel,
@@ -104,42 +157,65 @@ void drawLine(TBitmap& bitmap, TPoint from, TPoint to, std::uint32_t penPixel, s
     }
     if (first > last)
         return;
-    // The minor coordinate is monotonic in k, so the steps inside the bitmap
-    // form one run, found by bisection rather than by walking.
-    if (minorDelta >= 0) {
-        first = firstWhere(first, last, [&](i64 k) { return minorAt(k) >= 0; });
-        last = firstWhere(first, last, [&](i64 k) { return minorAt(k) >= minorSize; }) - 1;
-    } else {
-        first = firstWhere(first, last, [&](i64 k) { return minorAt(k) < minorSize; });
-        last = firstWhere(first, last, [&](i64 k) { return minorAt(k) < 0; }) - 1;
-    }
-    if (first > last)
+    // The rounded minor coordinate never leaves the range between the two
+    // ends' own, so a line whose ends lie inside it needs no minor clipping,
+    // and one whose ends both lie beyond the same edge shows nothing.
+    const i64 minorEnd = minorStart + minorDelta;
+    const i64 minorLow = std::min(minorStart, minorEnd);
+    const i64 minorHigh = std::max(minorStart, minorEnd);
+    if (minorHigh < 0 || minorLow >= minorSize)
         return;
-
-    const Wide startNumerator = numeratorAt(first);
-    i64 minorOffset = floorDiv(startNumerator, denominator);
-    i64 remainder = static_cast<i64>(startNumerator - Wide{minorOffset} * denominator);
-    const i64 remainderStep = 2 * minorDelta; // |remainderStep| <= denominator: one carry at most
-    const i64 period = runs.on + runs.off;
-    i64 phase = first % period; // the pattern starts "on" at step 0, even when clipped
-    i64 major = majorStart + majorStep * first;
-    for (i64 k = first; k <= last; ++k) {
-        const i64 minor = minorStart + minorOffset;
-        const int x = static_cast<int>(xMajor ? major : minor);
-        const int y = static_cast<int>(xMajor ? minor : major);
-        bitmap.ScanLine(y)[x] = phase < runs.on ? penPixel : gapPixel;
-        major += majorStep;
-        remainder += remainderStep;
-        if (remainder >= denominator) {
-            remainder -= denominator;
-            ++minorOffset;
-        } else if (remainder < 0) {
-            remainder += denominator;
-            --minorOffset;
+    if (minorLow < 0 || minorHigh >= minorSize) {
+        // The minor coordinate is monotonic in k, so the steps inside the
+        // bitmap form one run, found by bisection rather than by walking.
+        if (minorDelta >= 0) {
+            first = firstWhere(first, last, [&](i64 k) { return minorAt(k) >= 0; });
+            last = firstWhere(first, last, [&](i64 k) { return minorAt(k) >= minorSize; }) - 1;
+        } else {
+            first = firstWhere(first, last, [&](i64 k) { return minorAt(k) < minorSize; });
+            last = firstWhere(first, last, [&](i64 k) { return minorAt(k) < 0; }) - 1;
         }
-        if (++phase == period)
-            phase = 0;
+        if (first > last)
+            return;
     }
+
+    // At step 0 the numerator, steps - 1, is below the denominator: no
+    // division is needed unless clipping moved the first step.
+    i64 minorOffset = 0;
+    i64 remainder = steps - 1;
+    if (first > 0) {
+        const Wide startNumerator = numeratorAt(first);
+        minorOffset = floorDiv(startNumerator, denominator);
+        remainder = static_cast<i64>(startNumerator - Wide{minorOffset} * denominator);
+    }
+    const i64 major = majorStart + majorStep * first;
+    const i64 minor = minorStart + minorOffset;
+    const i64 width = bitmap.Width();
+    const i64 x = xMajor ? major : minor;
+    const i64 y = xMajor ? minor : major;
+    const i64 minorStep = minorDelta >= 0 ? 1 : -1;
+    const i64 majorStride = xMajor ? majorStep : majorStep * width;
+    const i64 minorStride = xMajor ? minorStep * width : minorStep;
+    // Walking down the minor axis mirrors the error term, so that it always
+    // counts up: the carry of r + 2 * minorDelta below 0 is that of
+    // (2 * steps - 1 - r) + 2 * |minorDelta| reaching 2 * steps.
+    const i64 error = minorDelta >= 0 ? remainder : denominator - 1 - remainder;
+    const i64 errorStep = 2 * std::abs(minorDelta); // <= denominator: one carry at most
+    const i64 count = last - first + 1;
+    std::uint32_t* pixels = bitmap.ScanLine(0);
+    const std::ptrdiff_t offset = y * width + x;
+    if (runs.off == 0 && errorStep == 0 && xMajor) { // a solid horizontal line is one fill
+        std::fill_n(pixels + (majorStep > 0 ? offset : offset - (count - 1)), count, penPixel);
+        return;
+    }
+    if (runs.off == 0) {
+        walkLine(pixels, offset, majorStride, minorStride, count, error, errorStep, denominator, SolidPen{penPixel});
+        return;
+    }
+    // The pattern starts "on" at step 0, even when clipped.
+    const i64 phase = first == 0 ? 0 : first % (runs.on + runs.off);
+    walkLine(pixels, offset, majorStride, minorStride, count, error, errorStep, denominator,
+             PatternPen{penPixel, gapPixel, runs, phase});
 }
 
 // A box with exclusive right and bottom edges, corners normalised.
@@ -278,12 +354,23 @@ void fillBox(TBitmap& bitmap, i64 left, i64 top, i64 right, i64 bottom, std::uin
     if (left >= right || top >= bottom)
         return;
     const auto width = static_cast<std::size_t>(right - left);
+    // A pixel of four equal bytes (white, the colour of every frame's
+    // clearing) goes through memset: for a block this size the C library
+    // writes whole cache lines without reading them first, which plain
+    // stores cannot, and on a busy machine that halves the time.
+    const bool uniformBytes = (pixel & 0xFFu) * 0x01010101u == pixel;
+    const auto fillRun = [&](std::uint32_t* start, std::size_t count) {
+        if (uniformBytes)
+            std::memset(start, static_cast<int>(pixel & 0xFFu), count * sizeof(pixel));
+        else
+            std::fill_n(start, count, pixel);
+    };
     if (width == static_cast<std::size_t>(bitmap.Width())) { // whole rows are contiguous
-        std::fill_n(bitmap.ScanLine(static_cast<int>(top)), width * static_cast<std::size_t>(bottom - top), pixel);
+        fillRun(bitmap.ScanLine(static_cast<int>(top)), width * static_cast<std::size_t>(bottom - top));
         return;
     }
     for (i64 y = top; y < bottom; ++y)
-        std::fill_n(bitmap.ScanLine(static_cast<int>(y)) + left, width, pixel);
+        fillRun(bitmap.ScanLine(static_cast<int>(y)) + left, width);
 }
 
 TCanvas::TCanvas(TBitmap& target)
