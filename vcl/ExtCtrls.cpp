@@ -18,9 +18,20 @@ class ImageWidget : public QWidget {
 public:
     explicit ImageWidget(const TImage& image) : image_(image) { setAttribute(Qt::WA_OpaquePaintEvent); }
 
+    /// A frame makes dozens of canvas calls; asking Qt once until the next
+    /// paint spares it merging the same whole-widget rectangle dozens of times.
+    void requestRepaint()
+    {
+        if (repaintRequested_)
+            return;
+        repaintRequested_ = true;
+        update();
+    }
+
 protected:
     void paintEvent(QPaintEvent*) override
     {
+        repaintRequested_ = false;
         QPainter painter(this);
         const TBitmap* bitmap = image_.Bitmap();
         if (!bitmap) {
@@ -37,6 +48,7 @@ protected:
 
 private:
     const TImage& image_;
+    bool repaintRequested_ = false;
 };
 
 } // namespace
@@ -54,7 +66,7 @@ TCanvas* TImage::canvas()
         bitmap_ = std::make_unique<TBitmap>(width_, height_);
         bitmap_->Canvas->OnChange = [this] {
             if (QWidget* w = detail::widgetOf(*this))
-                w->update();
+                static_cast<ImageWidget*>(w)->requestRepaint();
         };
     }
     return bitmap_->Canvas;
