@@ -1,0 +1,3 @@
+﻿object F: TForm1
+  Caption = 'К'
+end

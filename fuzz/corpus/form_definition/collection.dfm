@@ -1,0 +1,6 @@
+object Form1: TForm1
+  Items = <
+    item
+      Width = 10
+    end>
+end
