@@ -2,7 +2,7 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench package clean
+.PHONY: all deps configure build run test bench package clean fuzz soak memcheck
 
 all: build
 
@@ -18,8 +18,52 @@ build: configure
 run: build
 	$(BUILD)/ui/kestavin
 
+# The suite, then the whole suite again built with AddressSanitizer,
+# UndefinedBehaviorSanitizer (float-to-int overflow included: every pixel is
+# a truncated float) and LeakSanitizer. tests/sanitizer/lsan.supp lets pass
+# only what system libraries keep for the life of the process. The e2e
+# tests (the built program under Xvfb, the install, the package) run in the
+# first pass only: under the sanitizers they would double the time and add
+# no code that the window tests do not run there already.
+SANITIZE_BUILD ?= build-asan
+SANITIZERS ?= address,undefined,float-cast-overflow
+SANITIZER_ENV = ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
+	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan.supp:print_suppressions=0
+
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTAVIN_SANITIZE=$(SANITIZERS) >/dev/null
+	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
+	cd $(SANITIZE_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) -E '^e2e[.]'
+
+# libFuzzer on the form-definition and help-file readers, FUZZ_SECONDS each
+# (clang). New inputs collect in $(FUZZ_BUILD)/corpus; a crash leaves its
+# input in $(FUZZ_BUILD)/artifacts and stops the target.
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
+FUZZERS = form_definition help_file
+
+fuzz: deps
+	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+		-DKESTAVIN_FUZZ=ON -DKESTAVIN_TESTS=OFF >/dev/null
+	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(addprefix fuzz_,$(FUZZERS))
+	@for f in $(FUZZERS); do \
+		mkdir -p $(FUZZ_BUILD)/corpus/$$f $(FUZZ_BUILD)/artifacts && \
+		$(FUZZ_BUILD)/fuzz/fuzz_$$f -max_total_time=$(FUZZ_SECONDS) -timeout=5 -max_len=65536 \
+			-print_final_stats=1 -artifact_prefix=$(FUZZ_BUILD)/artifacts/$$f- \
+			$(FUZZ_BUILD)/corpus/$$f fuzz/corpus/$$f || exit 1; \
+	done
+
+# The long runs: 30 million timer events, every one drawn, and the real
+# window under Xvfb for SOAK_SECONDS with a click every 50 ms, side by side.
+SOAK_SECONDS ?= 600
+soak: build
+	@scripts/soak $(BUILD) $(SOAK_SECONDS)
+
+# valgrind memcheck on start-up, 100 frames and quit, on the X11 platform.
+memcheck: build
+	@scripts/memcheck $(BUILD)
 
 # A Debian package of the program, its help, menu entry and icons:
 # $(BUILD)/kestavin_<version>_<arch>.deb
