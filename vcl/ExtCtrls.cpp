@@ -3,6 +3,7 @@
 #include "FormLoader.h"
 #include "Forms.h"
 #include "QtBridge.h"
+#include "Stats.h"
 
 #include <QImage>
 #include <QPainter>
@@ -44,6 +45,7 @@ protected:
         // 1:1 in device pixels too: a scaled screen magnifies by whole pixels, never smooths.
         painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
         painter.drawImage(QPoint(0, 0), pixels);
+        stats::ImagePainted();
     }
 
 private:
@@ -65,6 +67,7 @@ TCanvas* TImage::canvas()
     if (!bitmap_) {
         bitmap_ = std::make_unique<TBitmap>(width_, height_);
         bitmap_->Canvas->OnChange = [this] {
+            stats::CanvasChanged();
             if (QWidget* w = detail::widgetOf(*this))
                 static_cast<ImageWidget*>(w)->requestRepaint();
         };
@@ -92,6 +95,7 @@ TTimer::TTimer(TComponent* AOwner)
 {
     impl_->timer.setTimerType(Qt::PreciseTimer);
     QObject::connect(&impl_->timer, &QTimer::timeout, [this] {
+        const stats::TimerEvent counted;
         if (OnTimer)
             Application->Dispatch(OnTimer, this);
     });

@@ -5,6 +5,7 @@
 #include "Help.h"
 #include "Menus.h"
 #include "QtBridge.h"
+#include "Stats.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -259,6 +260,7 @@ void TApplication::Initialize()
     qInstallMessageHandler(previousHandler);
     QApplication::setApplicationName("kestavin");
     QGuiApplication::setDesktopFileName("kestavin");
+    stats::Start();
 }
 
 void TApplication::Run()
