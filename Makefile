@@ -65,6 +65,19 @@ soak: build
 memcheck: build
 	@scripts/memcheck $(BUILD)
 
+# Google Benchmark on one timer event's work against its floor (a memset of
+# the bitmap) and against QPainter, then the whole program under Xvfb for
+# MEASURE_SECONDS. A Release build of its own; GCC 12 warns falsely about
+# std::string at -O3 (-Wrestrict), so warnings do not stop this build.
+BENCH_BUILD ?= build-release
+MEASURE_SECONDS ?= 10
+bench: deps
+	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DKESTAVIN_BENCH=ON -DKESTAVIN_TESTS=OFF \
+		-DKESTAVIN_WERROR=OFF -DCMAKE_CXX_FLAGS=-Wno-restrict >/dev/null
+	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target kestavin_bench kestavin
+	$(BENCH_BUILD)/bench/kestavin_bench
+	@scripts/measure-program $(BENCH_BUILD)/ui/kestavin $(MEASURE_SECONDS)
+
 # A Debian package of the program, its help, menu entry and icons:
 # $(BUILD)/kestavin_<version>_<arch>.deb
 package: build
