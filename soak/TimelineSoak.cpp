@@ -147,12 +147,9 @@ TEST_F(TimelineSoak, EveryTimerEventAtEveryAngleInBothViewsKeepsTheModelSoundAnd
         double advance = double(Model.phase) - double(phaseBefore);
         if (advance < 0)
             advance += kPhaseBound; // whole turns taken off
-        // The tick on which the phase enters the next power of two (2048,
-        // 4096) rounds to the coarser spacing there, up to half of it off;
-        // every other tick, and every second as a whole, keeps the step.
-        const double spacing = double(std::nextafter(Model.phase, INFINITY)) - double(Model.phase);
-        ASSERT_NEAR(advance, kPhaseStep, std::max(kPhaseStepTolerance, spacing / 2))
-            << "after tick " << tick << ", phase " << Model.phase;
+        // Every tick keeps the step, the ones that take whole turns off and
+        // the ones that cross a power of two included.
+        ASSERT_NEAR(advance, kPhaseStep, kPhaseStepTolerance) << "after tick " << tick << ", phase " << Model.phase;
         advanceThisSecond += advance;
         if ((tick + 1) % kTicksPerView == 0) {
             ASSERT_NEAR(advanceThisSecond / kTicksPerView, kPhaseStep, kPhaseStepTolerance) << "up to tick " << tick;
