@@ -5,6 +5,7 @@
 // renderers every KESTAVIN_SOAK_DRAW_EVERY-th (1 in `make soak`).
 
 #include "SoakSupport.h"
+#include "tests/ui/MainWindowFixture.h"
 
 #include "model/MotionModel.h"
 #include "ui/MainForm.h"
@@ -61,22 +62,8 @@ int redAround(const vcl::TBitmap& picture, int cx, int cy)
     return red;
 }
 
-class TimelineSoak : public testing::Test {
+class TimelineSoak : public ui_test::MainWindowTest {
 protected:
-    void SetUp() override
-    {
-        Model = MotionModel{};
-        Model.initDerived();
-        vcl::Application->Initialize();
-        vcl::Application->CreateForm(&Form1);
-        ASSERT_NE(Form1, nullptr);
-    }
-    void TearDown() override
-    {
-        delete Form1;
-        Form1 = nullptr;
-    }
-
     /// Clicks the angle buttons until the label shows `angle`.
     static void turnTo(int angle)
     {
