@@ -16,28 +16,9 @@ namespace vcl {
 
 namespace {
 
-/// The Qt key for a classic virtual key code, or 0 when there is none.
-int qtKey(int virtualKey)
-{
-    if (virtualKey >= 112 && virtualKey <= 123) // F1 .. F12
-        return Qt::Key_F1 + (virtualKey - 112);
-    if ((virtualKey >= 'A' && virtualKey <= 'Z') || (virtualKey >= '0' && virtualKey <= '9'))
-        return virtualKey; // Qt's codes for letters and digits are their ASCII codes
-    switch (virtualKey) {
-    case 8: return Qt::Key_Backspace;
-    case 9: return Qt::Key_Tab;
-    case 13: return Qt::Key_Return;
-    case 27: return Qt::Key_Escape;
-    case 32: return Qt::Key_Space;
-    case 45: return Qt::Key_Insert;
-    case 46: return Qt::Key_Delete;
-    default: return 0;
-    }
-}
-
 QKeySequence keySequence(TShortCut shortCut)
 {
-    const int key = qtKey(shortCut & 0xFF);
+    const int key = detail::qtKeyOf(shortCut & 0xFF);
     if (shortCut == 0 || key == 0)
         return {};
     int modifiers = 0;
@@ -58,7 +39,7 @@ bool IsValidShortCut(TShortCut shortCut)
         return true;
     if (shortCut & ~(0xFF | scShift | scCtrl | scAlt))
         return false;
-    return qtKey(shortCut & 0xFF) != 0;
+    return detail::qtKeyOf(shortCut & 0xFF) != 0;
 }
 
 struct TMenuItem::Impl {
@@ -137,6 +118,24 @@ TMainMenu::~TMainMenu() = default;
 bool TMainMenu::AdoptChild(TComponent* child)
 {
     return Items->AdoptChild(child);
+}
+
+int detail::qtKeyOf(int virtualKey)
+{
+    if (virtualKey >= 112 && virtualKey <= 123) // F1 .. F12
+        return Qt::Key_F1 + (virtualKey - 112);
+    if ((virtualKey >= 'A' && virtualKey <= 'Z') || (virtualKey >= '0' && virtualKey <= '9'))
+        return virtualKey; // Qt's codes for letters and digits are their ASCII codes
+    switch (virtualKey) {
+    case 8: return Qt::Key_Backspace;
+    case 9: return Qt::Key_Tab;
+    case 13: return Qt::Key_Return;
+    case 27: return Qt::Key_Escape;
+    case 32: return Qt::Key_Space;
+    case 45: return Qt::Key_Insert;
+    case 46: return Qt::Key_Delete;
+    default: return 0;
+    }
 }
 
 QAction* detail::actionOf(const TMenuItem& item)

@@ -41,6 +41,9 @@ inline std::string toStdString(const QString& text)
 /// Shows the menu's items in the window's menu bar (no menu: an empty bar).
 void attachMenu(TMainMenu* menu, QMainWindow& window);
 
+/// The Qt key for a classic virtual key code (112 is F1), or 0 when there is none.
+int qtKeyOf(int virtualKey);
+
 /// The action that stands for the item in the window's menu bar.
 QAction* actionOf(const TMenuItem& item);
 

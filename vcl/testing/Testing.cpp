@@ -2,7 +2,6 @@
 
 #include "vcl/QtBridge.h"
 
-#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
@@ -22,20 +21,6 @@ namespace {
 QMainWindow* windowOf(TForm& form)
 {
     return static_cast<QMainWindow*>(detail::widgetOf(form));
-}
-
-Qt::Key qtKey(int virtualKey)
-{
-    switch (virtualKey) {
-    case 9: return Qt::Key_Tab;
-    case 13: return Qt::Key_Return;
-    case 27: return Qt::Key_Escape;
-    case 32: return Qt::Key_Space;
-    default:
-        if (virtualKey >= 112 && virtualKey <= 123)
-            return static_cast<Qt::Key>(Qt::Key_F1 + (virtualKey - 112));
-        return static_cast<Qt::Key>(virtualKey);
-    }
 }
 
 } // namespace
@@ -64,7 +49,7 @@ void PressKey(TForm& form, int virtualKey)
     QWidget* target = QApplication::focusWidget();
     if (!target || target->window() != windowOf(form))
         target = windowOf(form);
-    QTest::keyClick(target, qtKey(virtualKey));
+    QTest::keyClick(target, static_cast<Qt::Key>(detail::qtKeyOf(virtualKey)));
 }
 
 std::string FocusedControl(TForm& form)
