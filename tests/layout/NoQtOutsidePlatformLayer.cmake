@@ -1,0 +1,17 @@
+# The application code sees only the platform layer's classes: no Qt header
+# or type may appear in model/, render/, ui/ or the programs built on them.
+set(folders model render ui tools soak fuzz)
+set(offenders "")
+foreach(folder ${folders})
+    file(GLOB_RECURSE sources ${SOURCE_DIR}/${folder}/*.h ${SOURCE_DIR}/${folder}/*.cpp)
+    foreach(source ${sources})
+        file(STRINGS ${source} hits REGEX "#include[ \t]*<Q[A-Za-z]|\\bQ[A-Z][A-Za-z]+::|\\bQt::")
+        if(hits)
+            list(APPEND offenders "${source}: ${hits}")
+        endif()
+    endforeach()
+endforeach()
+if(offenders)
+    string(REPLACE ";" "\n" offenders "${offenders}")
+    message(FATAL_ERROR "Qt outside the platform layer:\n${offenders}")
+endif()
