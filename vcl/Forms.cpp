@@ -58,7 +58,6 @@ struct TForm::Impl {
     TColor color = static_cast<TColor>(0xC0C0C0); // clBtnFace of the classic palette
     TFont font;
     TMainMenu* menu = nullptr;
-    bool loaded = false;
 };
 
 TForm::TForm(TComponent* AOwner)
@@ -156,7 +155,6 @@ bool TForm::ReadProperty(const FormProperty& property, FormLoader& loader)
 
 void TForm::Loaded()
 {
-    impl_->loaded = true;
     SetBounds(left_, top_, width_, height_);
 
     std::vector<TBitBtn*> tabStops;

@@ -48,8 +48,6 @@ public:
     bool ReadProperty(const FormProperty& property, FormLoader& loader) override;
     void Loaded() override;
 
-    Impl& impl() const { return *impl_; }
-
 protected:
     /// Builds the form's components from its definition; a form class calls
     /// it first thing in its constructor, as the classic library does before
