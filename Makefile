@@ -2,20 +2,31 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps configure build run test bench package clean fuzz soak memcheck
+.PHONY: all deps run-deps test-deps configure build run test bench package clean fuzz soak memcheck
 
 all: build
 
+# Package groups (scripts/packages-<group>.txt): `deps` installs every group,
+# `run-deps` what the program needs, `test-deps` that and what the tests need.
 deps:
 	@scripts/install-deps
+run-deps:
+	@scripts/install-deps run
+test-deps:
+	@scripts/install-deps run package test
 
-configure: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTAVIN_WERROR=ON >/dev/null
+configure: test-deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTAVIN_WERROR=ON -DKESTAVIN_TESTS=ON >/dev/null
 
 build: configure
 	@cmake --build $(BUILD) -j $(JOBS)
 
-run: build
+# The program and kestavin-frames alone: no test packages, no test programs.
+# A build folder that has the tests configured keeps them.
+run: run-deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTAVIN_WERROR=ON \
+		$(if $(wildcard $(BUILD)/CMakeCache.txt),,-DKESTAVIN_TESTS=OFF) >/dev/null
+	@cmake --build $(BUILD) -j $(JOBS) --target kestavin kestavin-frames
 	$(BUILD)/ui/kestavin
 
 # The suite, then the whole suite again built with AddressSanitizer,
