@@ -154,6 +154,7 @@ TEST_P(EllipseShapeTest, IsSymmetricAndFillsEachRowBetweenItsOutline)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Widths, EllipseShapeTest, testing::Range(3, 25));
+INSTANTIATE_TEST_SUITE_P(Widths, EllipseShapeTest, testing::Range(3, 25),
+                         [](const testing::TestParamInfo<int>& info) { return std::to_string(info.param) + "px"; });
 
 } // namespace

@@ -3,8 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cstdlib>
+#include <filesystem>
 #include <limits>
 #include <string>
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -46,13 +52,66 @@ INSTANTIATE_TEST_SUITE_P(
         FloatToStrCase{std::numeric_limits<long double>::quiet_NaN(), "NAN"},
         FloatToStrCase{kInfinity, "INF"}, FloatToStrCase{-kInfinity, "-INF"}));
 
+/// A Russian locale, whose decimal separator is a comma, compiled by
+/// localedef into a private folder (no root needed, nothing installed) and
+/// made visible to setlocale through LOCPATH. The program's classrooms run
+/// under such locales; the classic conversion writes a point all the same.
+class CommaLocale {
+public:
+    CommaLocale()
+    {
+        char pattern[] = "/tmp/kestavin-locale-XXXXXX";
+        if (!mkdtemp(pattern))
+            return;
+        folder_ = pattern;
+        const std::string output = folder_ + "/" + kName;
+        // -c: the locale sources warn about trifles that would stop it otherwise.
+        const char* argv[] = {"localedef", "-c", "-i", "ru_RU", "-f", "UTF-8", output.c_str(), nullptr};
+        pid_t pid = 0;
+        if (posix_spawnp(&pid, "localedef", nullptr, nullptr, const_cast<char* const*>(argv), environ) != 0)
+            return;
+        int status = 0;
+        waitpid(pid, &status, 0);
+        // localedef exits 1 for warnings it was told to ignore; the files are written then too.
+        made_ = WIFEXITED(status) && WEXITSTATUS(status) <= 1 && std::filesystem::exists(output + "/LC_NUMERIC");
+    }
+    ~CommaLocale()
+    {
+        if (!folder_.empty())
+            std::filesystem::remove_all(folder_);
+    }
+    CommaLocale(const CommaLocale&) = delete;
+    CommaLocale& operator=(const CommaLocale&) = delete;
+
+    bool made() const { return made_; }
+    const std::string& folder() const { return folder_; }
+    static constexpr const char* kName = "ru_RU.UTF-8";
+
+private:
+    std::string folder_;
+    bool made_ = false;
+};
+
 TEST(FloatToStrLocaleTest, KeepsThePointUnderACommaLocale)
 {
+    const CommaLocale locale;
+    ASSERT_TRUE(locale.made()) << "localedef could not build " << CommaLocale::kName
+                               << " (the locales package holds its sources: scripts/install-deps test)";
+    const char* previousPath = std::getenv("LOCPATH");
+    const std::string savedPath = previousPath ? previousPath : "";
+    setenv("LOCPATH", locale.folder().c_str(), 1);
     const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
-    if (!std::setlocale(LC_NUMERIC, "de_DE.UTF-8") && !std::setlocale(LC_NUMERIC, "ru_RU.UTF-8"))
-        GTEST_SKIP() << "no locale with a decimal comma is installed";
+    const bool switched = std::setlocale(LC_NUMERIC, CommaLocale::kName) != nullptr;
+    const std::string separator = switched ? std::localeconv()->decimal_point : "";
     const std::string text = vcl::FloatToStr(1.25);
     std::setlocale(LC_NUMERIC, previous.c_str());
+    if (previousPath)
+        setenv("LOCPATH", savedPath.c_str(), 1);
+    else
+        unsetenv("LOCPATH");
+
+    ASSERT_TRUE(switched) << "setlocale refused " << CommaLocale::kName << " from " << locale.folder();
+    ASSERT_EQ(separator, ",") << "the locale should write a decimal comma";
     EXPECT_EQ(text, "1.25");
 }
 
