@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <iostream>
 #include <sstream>
 
 namespace {
@@ -78,6 +79,23 @@ TEST_F(PackageTest, UnpackedProgramRunsWithItsHelp)
     RunningProgram program(usr / "bin/kestavin");
     ASSERT_TRUE(program.Started()) << program.Problem();
     EXPECT_TRUE(program.OpenHelpWithF1(title)) << "no help window titled " << title << "\n" << program.Output();
+}
+
+// Debian's own checks on the package, the manual pages run through man among
+// them. Errors fail; warnings that remain are explained in the README and
+// shown here.
+TEST_F(PackageTest, PassesLintianWithoutErrors)
+{
+    const CommandResult lintian = RunCommand({"lintian", "--fail-on", "error", debs[0].string()});
+    ASSERT_NE(lintian.exitStatus, -1) << lintian.output;
+    EXPECT_EQ(lintian.exitStatus, 0) << lintian.output;
+    std::istringstream lines(lintian.output);
+    std::string line;
+    while (std::getline(lines, line)) {
+        EXPECT_FALSE(line.starts_with("E: ")) << line;
+        if (line.starts_with("W: "))
+            std::cout << "lintian: " << line << "\n";
+    }
 }
 
 } // namespace

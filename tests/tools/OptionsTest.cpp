@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -120,5 +123,40 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCase{{"--out", "d", "--ticks", "5", "--ticks=6"}, "--ticks is given twice"},
                     BadCase{{"--frames", "5"}, "nothing to write"},
                     BadCase{{}, "nothing to write"}));
+
+// `man kestavin-frames` is written by hand; an option or a limit added to
+// --help and not to the page would leave the page wrong without a sign.
+TEST(FramesManualPage, DocumentsEveryOptionAndLimitOfTheHelp)
+{
+    std::ifstream in(KESTAVIN_SOURCE_DIR "/packaging/man/kestavin-frames.1");
+    ASSERT_TRUE(in) << "no packaging/man/kestavin-frames.1";
+    std::ostringstream text;
+    text << in.rdbuf();
+    // roff writes a hyphen in an option as "\-".
+    const std::string page = std::regex_replace(text.str(), std::regex(R"(\\-)"), "-");
+
+    // Each option of the help is a line "  --name ..." (or "  -h, --help"); on
+    // the page it heads a paragraph, ".TP" and then a line that names it.
+    const std::string help = frames::usage();
+    std::istringstream lines(help);
+    std::string line;
+    int options = 0;
+    const std::regex option(R"(\s+(?:-[a-z], )?(--[a-z-]+)\b.*)");
+    while (std::getline(lines, line)) {
+        std::smatch found;
+        if (!std::regex_match(line, found, option))
+            continue;
+        ++options;
+        const std::regex paragraph("\\.TP\n\\.B[IR]? [^\\n]*" + found[1].str() + "\\b");
+        EXPECT_TRUE(std::regex_search(page, paragraph)) << "the manual page has no paragraph for " << found[1];
+    }
+    EXPECT_GE(options, 7) << "the options of --help were not found";
+
+    const std::regex number(R"(\d+)");
+    for (std::sregex_iterator it(help.begin(), help.end(), number), end; it != end; ++it)
+        EXPECT_NE(page.find((*it)[0]), std::string::npos) << "the manual page does not give " << (*it)[0];
+    for (const char* status : {".B 0\n", ".B 1\n", ".B 2\n"})
+        EXPECT_NE(page.find(status), std::string::npos) << "no exit status " << status;
+}
 
 } // namespace

@@ -26,7 +26,12 @@ std::vector<std::string> ExpectedInstalledFiles()
 {
     std::vector<std::string> files = {
         "bin/kestavin",
+        "bin/kestavin-frames",
         "share/kestavin/Kestavin.hlp",
+        "share/man/man1/kestavin.1.gz",
+        "share/man/man1/kestavin-frames.1.gz",
+        "share/doc/kestavin/copyright",
+        "share/doc/kestavin/changelog.gz",
         "share/applications/kestavin.desktop",
         std::string("share/metainfo/") + kAppStreamId + ".metainfo.xml",
         "share/icons/hicolor/scalable/apps/kestavin.svg",
