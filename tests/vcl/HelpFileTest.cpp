@@ -192,12 +192,40 @@ TEST(ProgramHelpFileTest, F1ExplainsThePictureAndAboutNamesTheProgram)
     const auto help = ParseHelpFile(ReadProgramHelp());
     ASSERT_TRUE(help.ok());
     const std::string& f1 = help.Find("F1")->markdown;
-    for (const char* phrase : {"v · cos alfa", "v · sin alfa", "Поле B", "Панель V", "Панель F", "винтов",
+    for (const char* phrase : {"v\u00a0·\u00a0cos\u00a0α", "v\u00a0·\u00a0sin\u00a0α", "Поле B", "Панель V", "Панель F", "винтов",
                                "**окружности**", "**прямой**", "Неподвижный заряд", "Неподвижное поле",
-                               "alfa -", "alfa+", "F1"})
+                               "alfa -", "alfa+", "F1", "по часовой стрелке", "положительный",
+                               "правилом левой"})
         EXPECT_THAT(f1, testing::HasSubstr(phrase));
     EXPECT_THAT(help.Find("About")->markdown, testing::HasSubstr("Кеставин 1.0"));
     EXPECT_EQ(help.Find("About")->title, "О программе");
+}
+
+// A formula broken across two lines of the viewer reads as two fragments; the
+// help keeps each on one line with non-breaking spaces around its signs.
+TEST(ProgramHelpFileTest, KeepsEachFormulaOnOneLine)
+{
+    const std::string help = ReadProgramHelp();
+    const std::string nbsp = "\u00a0";
+    for (const std::string sign : {"·", "/ (q", "≈"}) {
+        for (std::size_t at = help.find(" " + sign); at != std::string::npos; at = help.find(" " + sign, at + 1))
+            ADD_FAILURE() << "a breaking space before \"" << sign << "\": " << help.substr(at > 40 ? at - 40 : 0, 80);
+        for (std::size_t at = help.find(sign + " "); at != std::string::npos; at = help.find(sign + " ", at + 1))
+            ADD_FAILURE() << "a breaking space after \"" << sign << "\": " << help.substr(at > 40 ? at - 40 : 0, 80);
+    }
+    EXPECT_THAT(help, testing::HasSubstr("T" + nbsp + "=" + nbsp + "2π" + nbsp + "·" + nbsp + "m" + nbsp + "/" + nbsp +
+                                         "(q" + nbsp + "·" + nbsp + "B)"));
+}
+
+// The angle is α in the text; "alfa" only where the help names the window's
+// own label and buttons.
+TEST(ProgramHelpFileTest, CallsTheAngleAlphaOutsideTheInterfacesNames)
+{
+    std::string help = ReadProgramHelp();
+    for (const std::string name : {"alfa =", "alfa -", "alfa+"})
+        for (std::size_t at; (at = help.find(name)) != std::string::npos;)
+            help.erase(at, name.size());
+    EXPECT_EQ(help.find("alfa"), std::string::npos) << help.substr(help.find("alfa") > 40 ? help.find("alfa") - 40 : 0, 80);
 }
 
 } // namespace

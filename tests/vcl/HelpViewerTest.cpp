@@ -291,8 +291,8 @@ TEST_F(ProgramHelpViewerTest, OpensBothMenuTopicsInOneReusedWindow)
     EXPECT_EQ(viewer.title, "Заряженная частица в магнитном поле");
     EXPECT_EQ(HelpWindow()->windowTitle().toStdString(), viewer.title);
     EXPECT_THAT(viewer.plainText, HasSubstr("Заряженная частица в магнитном поле")) << "the title heads the page";
-    EXPECT_THAT(viewer.plainText, HasSubstr("v∥ = v · cos alfa"));
-    EXPECT_THAT(viewer.plainText, HasSubstr("v⊥ = v · sin alfa"));
+    EXPECT_THAT(viewer.plainText, HasSubstr("v∥ = v · cos α"));
+    EXPECT_THAT(viewer.plainText, HasSubstr("v⊥ = v · sin α"));
     EXPECT_THAT(viewer.plainText, testing::Not(HasSubstr("**"))) << "Markdown is rendered, not shown";
     QWidget* window = HelpWindow();
 
