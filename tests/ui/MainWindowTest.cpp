@@ -1,5 +1,6 @@
 #include "MainWindowFixture.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>

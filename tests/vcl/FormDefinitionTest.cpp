@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -13,12 +14,14 @@ using vcl::FormProperty;
 using vcl::FormValue;
 using vcl::ParseFormDefinition;
 
-const FormProperty& property(const FormObject& object, const std::string& name)
+// The name is a plain pointer, not a std::string: a temporary argument would
+// make GCC 14 warn that the reference returned might dangle.
+const FormProperty& property(const FormObject& object, const char* name)
 {
     for (const FormProperty& p : object.properties)
         if (p.name == name)
             return p;
-    throw std::runtime_error("no property " + name + " on " + object.name);
+    throw std::runtime_error("no property " + std::string(name) + " on " + object.name);
 }
 
 std::vector<std::string> childNames(const FormObject& object)
