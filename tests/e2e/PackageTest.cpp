@@ -53,9 +53,12 @@ TEST_F(PackageTest, DependsOnWhatTheProgramNeedsAtRunTime)
     const std::vector<std::string> names = Dependencies(depends.output);
     // The libraries the program links, the X11 platform plugin Qt loads and
     // the fonts the texts are drawn in.
-    for (const char* needed : {"libqt6widgets6", "libqt6gui6", "libqt6core6", "libc6", "libstdc++6",
-                               "qt6-qpa-plugins", "fonts-liberation2"})
-        EXPECT_NE(std::find(names.begin(), names.end(), needed), names.end()) << needed << " in " << depends.output;
+    // Debian 13 renamed some libraries for 64-bit time ("libqt6core6t64").
+    for (const std::string needed : {"libqt6widgets6", "libqt6gui6", "libqt6core6", "libc6", "libstdc++6",
+                                     "qt6-qpa-plugins", "fonts-liberation2"})
+        EXPECT_TRUE(std::ranges::any_of(names, [&](const std::string& name) {
+            return name == needed || name == needed + "t64";
+        })) << needed << " in " << depends.output;
     for (const std::string& name : names)
         EXPECT_EQ(name.find("-dev"), std::string::npos) << "a development package at run time: " << name;
 
