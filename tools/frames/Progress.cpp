@@ -43,7 +43,7 @@ Progress::Progress(std::int64_t totalSteps, int descriptor)
 Progress::~Progress()
 {
     if (shownLength_ > 0)
-        show("");
+        put("\r" + std::string(shownLength_, ' ') + "\r");
 }
 
 void Progress::advance(std::int64_t steps)
@@ -60,14 +60,18 @@ void Progress::advance(std::int64_t steps)
 
 void Progress::show(const std::string& text)
 {
-    // Spaces over what is left of a longer line, then back to its start, so
-    // that the cursor waits where a message would begin.
+    // Spaces over what is left of a longer line before it.
     std::string line = "\r" + text;
     if (text.size() < shownLength_)
-        line += std::string(shownLength_ - text.size(), ' ') + "\r";
+        line.append(shownLength_ - text.size(), ' ');
     shownLength_ = text.size();
+    put(line);
+}
+
+void Progress::put(const std::string& text) const
+{
     // Progress is a courtesy: a terminal that fails to take it stops nothing.
-    [[maybe_unused]] const ssize_t written = ::write(descriptor_, line.data(), line.size());
+    [[maybe_unused]] const ssize_t written = ::write(descriptor_, text.data(), text.size());
 }
 
 } // namespace frames

@@ -18,7 +18,8 @@ public:
 
     /// The work is counted in steps of about the same cost.
     explicit Progress(std::int64_t totalSteps, int descriptor = 2);
-    /// Clears the line, so that a message after it starts on a clean one.
+    /// Clears the line and leaves the cursor at its start, so that a
+    /// message after it starts on a clean line.
     ~Progress();
     Progress(const Progress&) = delete;
     Progress& operator=(const Progress&) = delete;
@@ -27,6 +28,7 @@ public:
 
 private:
     void show(const std::string& text);
+    void put(const std::string& text) const;
 
     std::int64_t total_;
     std::int64_t done_ = 0;

@@ -202,6 +202,8 @@ std::string linkTarget(const std::string& link, const std::string& fileName)
     const ssize_t length = readlink(link.c_str(), target.data(), target.size());
     if (length < 0)
         cannotWrite(fileName, std::strerror(errno));
+    if (static_cast<std::size_t>(length) == target.size())
+        cannotWrite(fileName, std::strerror(ENAMETOOLONG));
     target.resize(static_cast<std::size_t>(length));
     if (target.starts_with("/"))
         return target;
