@@ -62,6 +62,8 @@ std::int64_t firstRunSteps(const Options& options)
     return (pngFrames(options) ? kPngSteps : 0) + (options.gifFile.empty() ? 0 : kPaletteSteps);
 }
 
+/// The whole run's work in those steps: the timer events to the state,
+/// then one or two runs through the frames.
 std::int64_t stepsOf(const Options& options)
 {
     const std::int64_t frames = options.frames.value_or(1);
