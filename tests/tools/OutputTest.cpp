@@ -165,6 +165,11 @@ INSTANTIATE_TEST_SUITE_P(
 
 enum class Format { Png, Gif };
 
+void PrintTo(Format format, std::ostream* out)
+{
+    *out << (format == Format::Png ? "PNG" : "GIF");
+}
+
 /// The program writing image1.png into the scratch folder, as a PNG
 /// (`--out`, with image2.png and image3.png beside it) or as a GIF.
 std::vector<std::string> writingImage1(Format format, const ScratchFolder& scratch)
@@ -193,7 +198,7 @@ testing::AssertionResult holdsThePicture(Format format, const std::string& fileN
     }
 }
 
-std::string PrintFormat(const testing::TestParamInfo<Format>& info)
+std::string formatName(const testing::TestParamInfo<Format>& info)
 {
     return info.param == Format::Png ? "png" : "gif";
 }
@@ -204,6 +209,11 @@ struct LinkCase {
     void (*prepare)(const ScratchFolder&);
     const char* writtenTo; // where the picture lands, in the scratch folder
 };
+
+void PrintTo(const LinkCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class ProgramTargets : public testing::TestWithParam<std::tuple<LinkCase, Format>> {};
 
@@ -327,7 +337,7 @@ TEST_P(ProgramOverwriting, WhereTheOwnerCannotBeKeptDropsOnlyTheSetIdBits)
     EXPECT_EQ(replaced.st_mode & 07777, 0754u) << "a set-id bit under another owner would grant what no one did";
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, ProgramOverwriting, testing::Values(Format::Png, Format::Gif), PrintFormat);
+INSTANTIATE_TEST_SUITE_P(Formats, ProgramOverwriting, testing::Values(Format::Png, Format::Gif), formatName);
 
 // ------------------------------------------------------------- streams
 
@@ -422,7 +432,7 @@ TEST_P(ProgramStreams, ACharacterDeviceIsWrittenIntoAndStays)
     EXPECT_EQ(hiddenNames(scratch.path()), std::vector<std::string>{});
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, ProgramStreams, testing::Values(Format::Png, Format::Gif), PrintFormat);
+INSTANTIATE_TEST_SUITE_P(Formats, ProgramStreams, testing::Values(Format::Png, Format::Gif), formatName);
 
 TEST(ProgramStandardOutput, TakesTheGifAsAStream)
 {
