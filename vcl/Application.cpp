@@ -59,8 +59,7 @@ void TApplication::ShowException(const Exception* exception)
     if (showingException_)
         return;
     showingException_ = true;
-    backend::ShowMessageBox(backend::MessageKind::Error, Title, message);
-    showingException_ = false;
+    backend::ShowMessageBox(backend::MessageKind::Error, Title, message, [this] { showingException_ = false; });
 }
 
 void TApplication::Dispatch(const TNotifyEvent& handler, TObject* sender)

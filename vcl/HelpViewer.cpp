@@ -141,7 +141,7 @@ void Report(const std::string& message) noexcept
         if (Reporter()) {
             Reporter()(message);
         } else if (backend::CanShowWindows()) {
-            backend::ShowMessageBox(backend::MessageKind::Warning, "Справка", message);
+            backend::ShowMessageBox(backend::MessageKind::Warning, "Справка", message, {});
         } else {
             std::cerr << message << '\n';
         }

@@ -198,6 +198,8 @@ void StartPlatform();
 bool CanShowWindows();
 
 /// Runs the event loop until QuitEventLoop, or until the last window closes.
+/// Application->Run then takes the windows and the platform down, so a
+/// platform whose loop is the page's must not return from it.
 void RunEventLoop();
 void QuitEventLoop();
 
@@ -213,8 +215,12 @@ enum class MessageKind {
     Warning, // the help's failures: over the active window
 };
 
-/// A modal message box with one button; returns once it is closed.
-void ShowMessageBox(MessageKind kind, const std::string& title, const std::string& text);
+/// A modal message box with one button. `onClosed` (may be empty) runs once
+/// the user has closed it: before ShowMessageBox returns on a platform whose
+/// boxes block (Qt's run an event loop of their own), later on one whose
+/// boxes do not (a page's dialog).
+void ShowMessageBox(MessageKind kind, const std::string& title, const std::string& text,
+                    std::function<void()> onClosed);
 
 /// The folder the program's executable is in, or nothing before the
 /// platform is started.

@@ -118,12 +118,15 @@ bool SetProgramIcon(const char* png, std::size_t size)
     return true;
 }
 
-void ShowMessageBox(MessageKind kind, const std::string& title, const std::string& text)
+void ShowMessageBox(MessageKind kind, const std::string& title, const std::string& text,
+                    std::function<void()> onClosed)
 {
     if (kind == MessageKind::Error)
         QMessageBox::critical(nullptr, detail::toQString(title), detail::toQString(text));
     else
         QMessageBox::warning(QApplication::activeWindow(), detail::toQString(title), detail::toQString(text));
+    if (onClosed)
+        onClosed();
 }
 
 std::optional<std::string> ProgramFolder()
