@@ -19,7 +19,7 @@ void SaveBitmapToPng(const TBitmap& bitmap, const std::string& fileName);
 /// that writes them itself. Throws Exception when it cannot be encoded.
 std::vector<std::uint8_t> EncodeBitmapAsPng(const TBitmap& bitmap);
 
-/// Reads a PNG (or another lossless format Qt reads) into a new bitmap.
+/// Reads a PNG (or another lossless format the platform reads) into a new bitmap.
 /// Throws Exception naming the file when it cannot be read.
 std::unique_ptr<TBitmap> LoadBitmapFromFile(const std::string& fileName);
 
