@@ -185,8 +185,8 @@ TEST(MotionModel, OrbitKeepsItsStepFor30MillionTicks)
                    << m.chargeShift;
     }
     EXPECT_LE(std::fabs(orbit.worstStep), kPhaseStepTolerance) << "the worst step is tick " << orbit.worstStepTick;
-    EXPECT_LE(std::fabs(orbit.worstRun), kRunTolerance) << "the worst run of " << kRunTicks << " ticks ends at tick "
-                                             << orbit.worstRunTick;
+    EXPECT_LE(std::fabs(orbit.worstRun), kRunTolerance)
+        << "the worst run of " << kRunTicks << " ticks ends at tick " << orbit.worstRunTick;
     RecordProperty("WorstStepError", std::to_string(orbit.worstStep));
     RecordProperty("WorstRunError", std::to_string(orbit.worstRun));
 }
