@@ -3,8 +3,10 @@
 
 #include "Bitmap.h"
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vcl {
 
@@ -13,7 +15,11 @@ namespace vcl {
 /// then replaces the target. Throws Exception naming the file on failure.
 void SaveBitmapToPng(const TBitmap& bitmap, const std::string& fileName);
 
-/// Reads a PNG (or another lossless format Qt reads) into a new bitmap.
+/// The bitmap as the bytes of a PNG file, pixel for pixel, for a caller
+/// that writes them itself. Throws Exception when it cannot be encoded.
+std::vector<std::uint8_t> EncodeBitmapAsPng(const TBitmap& bitmap);
+
+/// Reads a PNG (or another lossless format the platform reads) into a new bitmap.
 /// Throws Exception naming the file when it cannot be read.
 std::unique_ptr<TBitmap> LoadBitmapFromFile(const std::string& fileName);
 

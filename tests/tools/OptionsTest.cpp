@@ -1,5 +1,7 @@
 #include "tools/frames/Options.h"
 
+#include "support/CaseName.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -122,7 +124,8 @@ INSTANTIATE_TEST_SUITE_P(
                     BadCase{{"--out", "d", "--view", "sideways"}, "charge or field, not \"sideways\""},
                     BadCase{{"--out", "d", "--ticks", "5", "--ticks=6"}, "--ticks is given twice"},
                     BadCase{{"--frames", "5"}, "nothing to write"},
-                    BadCase{{}, "nothing to write"}));
+                    BadCase{{}, "nothing to write"}),
+    [](const testing::TestParamInfo<BadCase>& info) { return test_support::ArgumentsName(info.param.arguments); });
 
 // `man kestavin-frames` is written by hand; an option or a limit added to
 // --help and not to the page would leave the page wrong without a sign.

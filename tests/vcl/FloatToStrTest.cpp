@@ -1,5 +1,7 @@
 #include "vcl/SysUtils.h"
 
+#include "support/CaseName.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -50,7 +52,14 @@ INSTANTIATE_TEST_SUITE_P(
         FloatToStrCase{std::numeric_limits<long double>::denorm_min(), "3.64519953188247E-4951"},
         FloatToStrCase{std::numeric_limits<long double>::max(), "1.18973149535723E4932"},
         FloatToStrCase{std::numeric_limits<long double>::quiet_NaN(), "NAN"},
-        FloatToStrCase{kInfinity, "INF"}, FloatToStrCase{-kInfinity, "-INF"}));
+        FloatToStrCase{kInfinity, "INF"}, FloatToStrCase{-kInfinity, "-INF"}),
+    // Named by the text expected, a minus sign spelt out: "1_5E_minus_7".
+    [](const testing::TestParamInfo<FloatToStrCase>& info) {
+        std::string text = info.param.expected;
+        for (std::size_t minus; (minus = text.find('-')) != std::string::npos;)
+            text.replace(minus, 1, " minus ");
+        return test_support::CaseName(text);
+    });
 
 /// A Russian locale, whose decimal separator is a comma, compiled by
 /// localedef into a private folder (no root needed, nothing installed) and

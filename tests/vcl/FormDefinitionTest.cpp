@@ -1,6 +1,8 @@
 #include "vcl/FormDefinition.h"
 #include "vcl/SysUtils.h"
 
+#include "support/CaseName.h"
+
 #include <gtest/gtest.h>
 
 #include <stdexcept>
@@ -286,6 +288,7 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"unterminated binary", "object F: T\n  Data = {\n  0A\n", 2, "unterminated binary data"},
         FaultCase{"text after end", "object F: T\nend\n\nobject G: T\nend", 4,
                   "unexpected text after the end of the form"},
-        FaultCase{"too deep", nested(vcl::kMaxFormNesting + 1), vcl::kMaxFormNesting + 1, "nested deeper than"}));
+        FaultCase{"too deep", nested(vcl::kMaxFormNesting + 1), vcl::kMaxFormNesting + 1, "nested deeper than"}),
+    [](const testing::TestParamInfo<FaultCase>& info) { return test_support::CaseName(info.param.what); });
 
 } // namespace
