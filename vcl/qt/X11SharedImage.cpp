@@ -47,6 +47,7 @@ public:
         // One context serves every window of the screen's depth.
         context_ = xcb_generate_id(connection_);
         xcb_create_gc(connection_, context_, screen_->root, 0, nullptr);
+        qt_ = qtConnection(); // asking Qt costs a lookup of its own each time
     }
     ~Server() { xcb_disconnect(connection_); }
     Server(const Server&) = delete;
@@ -59,7 +60,11 @@ public:
 
     /// Makes sure the server knows the window before we draw into it: Qt
     /// may still hold the request that made it.
-    void AfterQt() const { xcb_flush(qtConnection()); }
+    void AfterQt() const
+    {
+        if (qt_)
+            xcb_flush(qt_);
+    }
 
     /// Nothing selects events on our connection, so only errors arrive
     /// there (a window gone before its last put): nobody waits for them.
@@ -74,6 +79,7 @@ private:
     int screenNumber_ = 0;
     const xcb_screen_t* screen_ = nullptr;
     xcb_gcontext_t context_ = 0;
+    xcb_connection_t* qt_ = nullptr;
 };
 
 Server& server()
@@ -103,7 +109,9 @@ public:
         segment_ = xcb_generate_id(c);
         // Read-only for the server; xcb closes the descriptor once it is sent.
         xcb_generic_error_t* error = xcb_request_check(c, xcb_shm_attach_fd_checked(c, segment_, fd, 1));
-        attached_ = error == nullptr;
+        // Over TCP (a remote display) the descriptor cannot travel and xcb
+        // gives the connection up: no error reply, but no segment either.
+        attached_ = error == nullptr && !xcb_connection_has_error(c);
         std::free(error);
     }
     ~SharedMemory() override
