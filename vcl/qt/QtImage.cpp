@@ -91,7 +91,8 @@ protected:
             put();
             return;
         }
-        changed_ = false;
+        if (path_ == DisplayPath::WidgetPaint)
+            changed_ = false; // a grab on the other path leaves the put that is due
         QPainter painter(this);
         const TBitmap* bitmap = bitmap_();
         if (!bitmap) {
@@ -129,7 +130,8 @@ public:
     {
         if (!widget || image()->Path() != DisplayPath::SharedMemory)
             return nullptr;
-        // Refused after all: the bitmap keeps its own pixels and Put sends them through the socket.
+        // Null if the server refuses it after all: the bitmap then keeps its
+        // own pixels, and Put sends them through the socket.
         return detail::x11::SharedPixels(width, height);
     }
 
