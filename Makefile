@@ -77,17 +77,20 @@ memcheck: build
 	@scripts/memcheck $(BUILD)
 
 # Google Benchmark on one timer event's work against its floor (a memset of
-# the bitmap) and against QPainter, then the whole program under Xvfb for
-# MEASURE_SECONDS. A Release build of its own; GCC 12 warns falsely about
-# std::string at -O3 (-Wrestrict), so warnings do not stop this build.
+# the bitmap) and against QPainter, then the whole program under Xvfb against
+# its raw X11 floor, MEASURE_ROUNDS rounds of MEASURE_SECONDS each. A Release
+# build of its own; GCC 12 warns falsely about std::string at -O3
+# (-Wrestrict), so warnings do not stop this build.
 BENCH_BUILD ?= build-release
 MEASURE_SECONDS ?= 10
+MEASURE_ROUNDS ?= 5
 bench: deps
 	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DKESTAVIN_BENCH=ON -DKESTAVIN_TESTS=OFF \
 		-DKESTAVIN_WERROR=OFF -DCMAKE_CXX_FLAGS=-Wno-restrict >/dev/null
-	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target kestavin_bench kestavin
+	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target kestavin_bench kestavin kestavin_shm_floor kestavin_counted
 	$(BENCH_BUILD)/bench/kestavin_bench
-	@scripts/measure-program $(BENCH_BUILD)/ui/kestavin $(MEASURE_SECONDS)
+	@scripts/measure-program $(BENCH_BUILD)/ui/kestavin $(BENCH_BUILD)/bench/kestavin_shm_floor \
+		$(BENCH_BUILD)/bench/kestavin_counted $(MEASURE_SECONDS) $(MEASURE_ROUNDS)
 
 # A Debian package of the program, its help, menu entry and icons:
 # $(BUILD)/kestavin_<version>_<arch>.deb

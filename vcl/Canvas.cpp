@@ -34,6 +34,12 @@ void TCanvas::record(CanvasCall::Op op, int x1, int y1, int x2, int y2, const st
     calls_.push_back({op, x1, y1, x2, y2, text, pen_.Color, pen_.Style, brush_.Color});
 }
 
+void TCanvas::changing()
+{
+    if (OnChanging)
+        OnChanging();
+}
+
 void TCanvas::changed()
 {
     if (OnChange)

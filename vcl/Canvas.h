@@ -55,7 +55,8 @@ public:
 
     TPoint PenPos() const { return penPos_; }
 
-    /// Called after every call that may have changed pixels.
+    /// Called before every call that may change pixels, and after it.
+    std::function<void()> OnChanging;
     std::function<void()> OnChange;
 
     /// Recording keeps every call from now on, including those that fall
@@ -66,6 +67,7 @@ public:
 
 private:
     void record(CanvasCall::Op op, int x1, int y1, int x2, int y2, const std::string& text = {});
+    void changing();
     void changed();
 
     TBitmap& target_;

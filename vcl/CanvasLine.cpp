@@ -224,6 +224,7 @@ void TCanvas::MoveTo(int x, int y)
 void TCanvas::LineTo(int x, int y)
 {
     record(CanvasCall::LineTo, x, y, 0, 0);
+    changing();
     drawLine(target_, penPos_, {x, y}, pixelOf(pen_.Color), pixelOf(brush_.Color), dashRunsOf(pen_.Style));
     penPos_ = {x, y};
     changed();

@@ -76,8 +76,11 @@ void blit(TBitmap& bitmap, const TextCell& cell, int left, int top)
 void TCanvas::TextOut(int x, int y, const std::string& text)
 {
     record(CanvasCall::TextOut, x, y, 0, 0, text);
-    if (!text.empty())
-        blit(target_, cachedCell({font_, font_.Color, brush_.Color, text}), x, y);
+    if (!text.empty()) {
+        const auto& cell = cachedCell({font_, font_.Color, brush_.Color, text});
+        changing();
+        blit(target_, cell, x, y);
+    }
     changed();
 }
 

@@ -16,8 +16,12 @@ TImage::~TImage() = default;
 TCanvas* TImage::canvas()
 {
     if (!bitmap_) {
-        bitmap_ = std::make_unique<TBitmap>(width_, height_);
-        bitmap_->Canvas->OnChange = [this] { static_cast<backend::ImagePeer&>(Peer()).Invalidate(); };
+        auto& peer = static_cast<backend::ImagePeer&>(Peer());
+        bitmap_ = std::make_unique<TBitmap>(width_, height_, peer.CreatePixelStore(width_, height_));
+        // The display may still be reading pixels shared with it; they wait for it.
+        if (PixelStore* store = bitmap_->Store())
+            bitmap_->Canvas->OnChanging = [store] { store->BeforeChange(); };
+        bitmap_->Canvas->OnChange = [&peer] { peer.Invalidate(); };
     }
     return bitmap_->Canvas;
 }

@@ -110,7 +110,10 @@ TEST_F(RealWindowTest, PanelsAndLabelFollowClicksOnTheAngleButtons)
 {
     // Label2 grows with its text: look at the width "10" takes, so that the
     // wider text shows as a difference from "0" too.
+    // The images reach the screen on their own, so the window may show them
+    // before the label: wait for its "0" before taking it as the picture to return to.
     const Place label{kLabel2.left, kLabel2.top, refs->label10.width, refs->label10.height};
+    ASSERT_TRUE(Shows(kLabel2, refs->label0, "Label2"));
     const Image label0 = program->Look(label);
 
     program->ClickAt(kAlfaPlus);

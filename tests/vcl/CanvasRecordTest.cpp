@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -67,6 +68,23 @@ TEST_P(OnChangeTest, FiresOnceAfterTheCallHasDrawn)
     EXPECT_EQ(maskSeen, vcl::test::maskOf(bitmap));
 }
 
+// Pixels shared with a display must not change while it reads them: the
+// surface asks first, before it touches a single pixel.
+TEST_P(OnChangeTest, OnChangingFiresOnceBeforeAnyPixelChanges)
+{
+    TBitmap bitmap(12, 12);
+    const std::string untouched = vcl::test::maskOf(bitmap);
+    int changings = 0;
+    std::string maskSeen;
+    bitmap.Canvas->OnChanging = [&] {
+        ++changings;
+        maskSeen = vcl::test::maskOf(bitmap);
+    };
+    GetParam().call(*bitmap.Canvas);
+    EXPECT_EQ(changings, 1);
+    EXPECT_EQ(maskSeen, untouched);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Calls, OnChangeTest,
     testing::Values(DrawingCall{"LineTo", [](TCanvas& c) { c.LineTo(5, 3); }},
@@ -83,9 +101,34 @@ TEST(OnChange, StaysQuietOnMoveTo)
 {
     TBitmap bitmap(4, 4);
     int changes = 0;
+    bitmap.Canvas->OnChanging = [&] { ++changes; };
     bitmap.Canvas->OnChange = [&] { ++changes; };
     bitmap.Canvas->MoveTo(2, 2);
     EXPECT_EQ(changes, 0);
+}
+
+// Memory a platform shares with its display, here plain memory.
+class FakeStore : public vcl::PixelStore {
+public:
+    explicit FakeStore(std::size_t pixels) : memory(pixels, 0u) {}
+    std::uint32_t* Pixels() override { return memory.data(); }
+    void BeforeChange() override {}
+    std::vector<std::uint32_t> memory;
+};
+
+TEST(BitmapOverAStore, DrawsIntoTheStoresMemoryStartingWhite)
+{
+    auto store = std::make_unique<FakeStore>(6 * 4);
+    const FakeStore& memory = *store;
+    TBitmap bitmap(6, 4, std::move(store));
+    EXPECT_EQ(bitmap.Store(), &memory);
+    EXPECT_EQ(bitmap.ScanLine(0), memory.memory.data());
+    for (const std::uint32_t pixel : memory.memory)
+        ASSERT_EQ(pixel, 0xFFFFFFFFu);
+    bitmap.Canvas->MoveTo(0, 3);
+    bitmap.Canvas->LineTo(6, 3);
+    EXPECT_EQ(memory.memory[3 * 6 + 5], 0xFF000000u);
+    EXPECT_EQ(TBitmap(6, 4).Store(), nullptr) << "without one, the bitmap's own memory";
 }
 
 // A frame of the main view in miniature: most of it lies off a 20 x 20

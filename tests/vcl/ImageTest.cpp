@@ -1,6 +1,9 @@
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
+#include "vcl/qt/ImageDisplay.h"
+#include "vcl/qt/Probe.h"
 #include "vcl/qt/QtBridge.h"
+#include "vcl/testing/Testing.h"
 
 #include <QApplication>
 #include <QImage>
@@ -9,25 +12,41 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
+#include <string>
 
 namespace {
 
 using namespace vcl;
+using detail::DisplayPath;
 
-/// Counts the paint events a widget receives.
-class PaintCounter : public QObject {
+/// Counts the pictures the images show, by whichever path.
+class ShownCounter : public probe::Watcher {
 public:
-    int paints = 0;
+    int shown = 0;
+    DisplayPath lastPath = DisplayPath::WidgetPaint;
 
-protected:
-    bool eventFilter(QObject*, QEvent* event) override
+    void TimerEventBegins() override {}
+    void TimerEventEnds() override {}
+    void ImageChanged() override {}
+    void PictureShown(DisplayPath path) override
     {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
+        ++shown;
+        lastPath = path;
     }
 };
+
+// The path each platform must take: the shared-memory one on X11 (the
+// tests' Xvfb has MIT-SHM), Qt's widget painting everywhere else. A run on
+// a server without MIT-SHM names the fallback in KESTAVIN_TEST_DISPLAY_PATH.
+DisplayPath expectedPath()
+{
+    if (const char* named = std::getenv("KESTAVIN_TEST_DISPLAY_PATH"))
+        return std::string(named) == "SharedMemory" ? DisplayPath::SharedMemory : DisplayPath::WidgetPaint;
+    return QGuiApplication::platformName() == QLatin1String("xcb") ? DisplayPath::SharedMemory
+                                                                   : DisplayPath::WidgetPaint;
+}
 
 class ImageTest : public ::testing::Test {
 protected:
@@ -38,12 +57,34 @@ protected:
         image->Width = 30;
         image->Height = 20;
         widget = detail::widgetOf(*image);
-        widget->installEventFilter(&counter);
+        probe::watcher = &counter;
     }
+    void TearDown() override { probe::watcher = nullptr; }
+
+    void ShowAndSettle()
+    {
+        widget->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(widget));
+        QTest::qWait(50);
+    }
+
+    // What the screen shows of the image: read back from the X server on the
+    // shared-memory path, as Qt paints the widget on the other.
+    std::vector<std::uint32_t> Shown(int& width, int& height) { return drive::GrabControl(*image, width, height); }
+
     std::unique_ptr<TImage> image;
     QWidget* widget = nullptr;
-    PaintCounter counter;
+    ShownCounter counter;
 };
+
+TEST_F(ImageTest, TakesThePathOfItsPlatform)
+{
+    EXPECT_EQ(detail::ImageDisplayPath(), expectedPath()) << "platform " << QGuiApplication::platformName().toStdString();
+    const bool ownWindow = detail::ImageDisplayPath() == DisplayPath::SharedMemory;
+    EXPECT_EQ(widget->testAttribute(Qt::WA_PaintOnScreen), ownWindow) << "Qt paints the image only on the fallback";
+    image->Canvas->MoveTo(0, 0);
+    EXPECT_EQ(image->Bitmap()->Store() != nullptr, ownWindow) << "the pixels live in shared memory only on the fast path";
+}
 
 TEST_F(ImageTest, GetsASurfaceOfItsOwnSizeWhenFirstDrawnOn)
 {
@@ -61,28 +102,63 @@ TEST_F(ImageTest, ShowsItsBitmapOneToOne)
     image->Canvas->Rectangle(2, 3, 12, 9);
     image->Canvas->MoveTo(0, 19);
     image->Canvas->LineTo(30, 19);
-    const QImage shown = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    ASSERT_EQ(shown.size(), QSize(30, 20));
-    for (int y = 0; y < 20; ++y)
-        for (int x = 0; x < 30; ++x)
-            ASSERT_EQ(shown.pixel(x, y) & 0xFFFFFFu, image->Bitmap()->Pixel(x, y)) << x << "," << y;
+    // Unshown, as Qt would paint it; shown, as the screen has it.
+    for (const bool shown : {false, true}) {
+        if (shown)
+            ShowAndSettle();
+        int width = 0;
+        int height = 0;
+        const std::vector<std::uint32_t> pixels = Shown(width, height);
+        ASSERT_EQ(width, 30);
+        ASSERT_EQ(height, 20);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 30; ++x)
+                ASSERT_EQ(pixels[static_cast<std::size_t>(y) * 30 + x], image->Bitmap()->Pixel(x, y))
+                    << x << "," << y << (shown ? " on screen" : " unshown");
+    }
 }
 
-TEST_F(ImageTest, RepaintsWhenItsCanvasChanges)
+TEST_F(ImageTest, ShowsItselfAgainWhenItsCanvasChanges)
 {
-    widget->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(widget));
-    QApplication::processEvents();
-    const int before = counter.paints;
+    ShowAndSettle();
+    const int before = counter.shown;
     image->Canvas->MoveTo(0, 0);
     QApplication::processEvents();
-    EXPECT_EQ(counter.paints, before) << "moving the pen changes no pixel";
+    EXPECT_EQ(counter.shown, before) << "moving the pen changes no pixel";
     image->Canvas->LineTo(10, 10);
-    for (int i = 0; i < 200 && counter.paints == before; ++i)
+    image->Canvas->LineTo(20, 0);
+    for (int i = 0; i < 200 && counter.shown == before; ++i)
         QTest::qWait(10);
-    EXPECT_GT(counter.paints, before);
-    const QImage shown = widget->grab().toImage();
-    EXPECT_EQ(shown.pixel(5, 5) & 0xFFFFFFu, 0x000000u);
+    EXPECT_EQ(counter.shown, before + 1) << "two canvas calls, one picture";
+    EXPECT_EQ(counter.lastPath, detail::ImageDisplayPath());
+    int width = 0;
+    int height = 0;
+    const std::vector<std::uint32_t> pixels = Shown(width, height);
+    ASSERT_EQ(pixels.size(), 30u * 20u);
+    EXPECT_EQ(pixels[5 * 30 + 5], 0x000000u);
+    EXPECT_EQ(pixels[5 * 30 + 15], 0x000000u);
+    EXPECT_EQ(pixels[15 * 30 + 5], 0xFFFFFFu);
+}
+
+// Pictures that follow one another faster than the screen is looked at:
+// the screen ends on the last one, whole.
+TEST_F(ImageTest, EndsOnTheLastOfManyQuickPictures)
+{
+    ShowAndSettle();
+    for (int frame = 0; frame < 20; ++frame) {
+        const TColor colour = frame % 2 ? clRed : clBlue;
+        image->Canvas->Pen->Color = colour;
+        image->Canvas->Brush->Color = colour;
+        image->Canvas->Rectangle(0, 0, 30, 20);
+        QApplication::processEvents();
+    }
+    QTest::qWait(50);
+    int width = 0;
+    int height = 0;
+    const std::vector<std::uint32_t> pixels = Shown(width, height);
+    ASSERT_EQ(pixels.size(), 30u * 20u);
+    for (const std::uint32_t pixel : pixels)
+        ASSERT_EQ(pixel, 0xFF0000u) << "the last picture, whole";
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 // (for the frames tool and the tests) and the test driver of
 // vcl/testing/Testing.h; a build that links neither may leave them out.
 
+#include "vcl/Bitmap.h"
 #include "vcl/Graphics.h"
 
 #include <cstddef>
@@ -26,10 +27,6 @@
 #include <optional>
 #include <string>
 #include <vector>
-
-namespace vcl {
-class TBitmap;
-}
 
 namespace vcl::backend {
 
@@ -76,6 +73,15 @@ public:
     /// The bitmap's pixels changed: show them again soon. Called after every
     /// canvas call, so many times a frame; one repaint is enough.
     virtual void Invalidate() = 0;
+    /// Memory for the bitmap's pixels that the display reads where they are
+    /// drawn, asked once, when the bitmap is made; null (the default): the
+    /// bitmap keeps its own and the peer copies from there.
+    virtual std::unique_ptr<PixelStore> CreatePixelStore(int width, int height)
+    {
+        (void)width;
+        (void)height;
+        return nullptr;
+    }
 };
 
 // ---------------------------------------------------------------------------

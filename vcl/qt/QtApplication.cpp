@@ -1,7 +1,7 @@
 // The application on Qt: starting it (or saying in one line why it cannot),
 // the event loop, the program's icon and message boxes.
 #include "QtBridge.h"
-#include "Stats.h"
+#include "ImageDisplay.h"
 
 #include "vcl/backend/Backend.h"
 
@@ -255,7 +255,7 @@ void StartPlatform()
     passOnStartupMessages();
     QApplication::setApplicationName("kestavin");
     QGuiApplication::setDesktopFileName("kestavin");
-    stats::Start();
+    detail::ImageDisplayPath(); // chosen now, before any window exists
 }
 
 bool CanShowWindows()

@@ -1,15 +1,9 @@
-// The controls' widgets: a label, a push button and the image that shows a
-// bitmap.
+// The controls' widgets: a label and a push button (the image is in QtImage.cpp).
 #include "FontMapping.h"
 #include "QtBridge.h"
-#include "Stats.h"
-
-#include "vcl/Bitmap.h"
 
 #include <QFontMetrics>
-#include <QImage>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
 
 #include <utility>
@@ -70,61 +64,6 @@ private:
     QPushButton* button() const { return static_cast<QPushButton*>(widget.data()); }
 };
 
-/// Copies the bitmap out and nothing else, like a back buffer: all drawing
-/// has already happened in the bitmap by the time Qt asks for a paint.
-class ImageWidget : public QWidget {
-public:
-    explicit ImageWidget(std::function<const TBitmap*()> bitmap) : bitmap_(std::move(bitmap))
-    {
-        setAttribute(Qt::WA_OpaquePaintEvent);
-    }
-
-    /// A frame makes dozens of canvas calls; asking Qt once until the next
-    /// paint spares it merging the same whole-widget rectangle dozens of times.
-    void requestRepaint()
-    {
-        if (repaintRequested_)
-            return;
-        repaintRequested_ = true;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        repaintRequested_ = false;
-        QPainter painter(this);
-        const TBitmap* bitmap = bitmap_();
-        if (!bitmap) {
-            painter.fillRect(rect(), palette().window());
-            return;
-        }
-        // Wraps the pixels without a copy; the bitmap outlives the paint.
-        const QImage pixels(reinterpret_cast<const uchar*>(bitmap->ScanLine(0)), bitmap->Width(), bitmap->Height(),
-                            static_cast<qsizetype>(bitmap->Width()) * 4, QImage::Format_RGB32);
-        // 1:1 in device pixels too: a scaled screen magnifies by whole pixels, never smooths.
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        painter.drawImage(QPoint(0, 0), pixels);
-        stats::ImagePainted();
-    }
-
-private:
-    std::function<const TBitmap*()> bitmap_;
-    bool repaintRequested_ = false;
-};
-
-class QtImagePeer : public QtPeer<ImagePeer> {
-public:
-    explicit QtImagePeer(std::function<const TBitmap*()> bitmap) { widget = new ImageWidget(std::move(bitmap)); }
-
-    void Invalidate() override
-    {
-        stats::CanvasChanged();
-        if (widget)
-            static_cast<ImageWidget*>(widget.data())->requestRepaint();
-    }
-};
-
 } // namespace
 
 std::unique_ptr<LabelPeer> CreateLabelPeer()
@@ -135,11 +74,6 @@ std::unique_ptr<LabelPeer> CreateLabelPeer()
 std::unique_ptr<ButtonPeer> CreateButtonPeer(std::function<void()> onClick)
 {
     return std::make_unique<QtButtonPeer>(std::move(onClick));
-}
-
-std::unique_ptr<ImagePeer> CreateImagePeer(std::function<const TBitmap*()> bitmap)
-{
-    return std::make_unique<QtImagePeer>(std::move(bitmap));
 }
 
 } // namespace vcl::backend

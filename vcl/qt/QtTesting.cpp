@@ -1,6 +1,8 @@
 #include "vcl/testing/Testing.h"
 
+#include "ImageDisplay.h"
 #include "QtBridge.h"
+#include "X11SharedImage.h"
 
 #include <QAction>
 #include <QApplication>
@@ -153,7 +155,18 @@ std::vector<std::string> CaptureMessageBoxes(const std::function<void()>& action
 
 std::vector<std::uint32_t> GrabControl(TControl& control, int& width, int& height)
 {
-    const QImage image = detail::widgetOf(control)->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    QWidget* widget = detail::widgetOf(control);
+    // An image in a native window of its own: what the X server shows there.
+    if (widget->testAttribute(Qt::WA_PaintOnScreen) && widget->internalWinId() && widget->isVisible()) {
+        detail::ShowChangedImages();
+        std::vector<std::uint32_t> pixels = detail::x11::Read(widget->internalWinId(), widget->width(), widget->height());
+        if (!pixels.empty()) {
+            width = widget->width();
+            height = widget->height();
+            return pixels;
+        }
+    }
+    const QImage image = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
     width = image.width();
     height = image.height();
     std::vector<std::uint32_t> pixels;

@@ -1,5 +1,6 @@
 // Timers on Qt's precise timer.
-#include "Stats.h"
+#include "ImageDisplay.h"
+#include "Probe.h"
 
 #include "vcl/backend/Backend.h"
 
@@ -17,7 +18,9 @@ public:
     {
         timer_.setTimerType(Qt::PreciseTimer);
         QObject::connect(&timer_, &QTimer::timeout, [onTick = std::move(onTick)] {
-            const stats::TimerEvent counted;
+            const probe::TimerEvent counted;
+            // A tick's drawing reaches the screen as one picture, once its handler is done.
+            const detail::ImagesShownAfter shown;
             onTick();
         });
     }

@@ -6,6 +6,7 @@
 #include <X11/extensions/XTest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <poll.h>
 #include <stdexcept>
 #include <thread>
@@ -47,10 +48,13 @@ XServer::XServer(const std::filesystem::path& logFolder, const std::string& scre
         throw std::runtime_error("pipe");
     // -displayfd: the server takes the first free display number and writes
     // it to the pipe once it accepts connections.
-    server_ = std::make_unique<Process>(
-        std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screenSize + "x24",
-                                 "-nolisten", "tcp", "-noreset"},
-        Environment{}, logFolder / "xvfb.log", fds[1]);
+    std::vector<std::string> command{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screenSize + "x24",
+                                     "-nolisten", "tcp", "-noreset"};
+    // A server without MIT-SHM, where the program's images take Qt's widget
+    // painting instead of the shared-memory path (tests/e2e/CMakeLists.txt).
+    if (const char* without = std::getenv("KESTAVIN_E2E_XVFB_WITHOUT"); without && *without)
+        command.insert(command.end(), {"-extension", without});
+    server_ = std::make_unique<Process>(command, Environment{}, logFolder / "xvfb.log", fds[1]);
     close(fds[1]);
     std::string number;
     pollfd p{fds[0], POLLIN, 0};
