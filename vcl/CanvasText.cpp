@@ -44,7 +44,7 @@ using backend::TextCell;
 // a caller that writes ever new text.
 constexpr std::size_t kMaxCachedCells = 256;
 
-const TextCell& cachedCell(CellKey key)
+const TextCell& cachedCell(const CellKey& key)
 {
     static std::unordered_map<CellKey, TextCell, CellKeyHash> cache;
     if (const auto found = cache.find(key); found != cache.end())
@@ -52,7 +52,7 @@ const TextCell& cachedCell(CellKey key)
     if (cache.size() >= kMaxCachedCells)
         cache.clear();
     TextCell cell = backend::RenderTextCell(key.font, key.textColor, key.backColor, key.text);
-    return cache.emplace(std::move(key), std::move(cell)).first->second;
+    return cache.emplace(key, std::move(cell)).first->second;
 }
 
 void blit(TBitmap& bitmap, const TextCell& cell, int left, int top)
@@ -77,7 +77,11 @@ void TCanvas::TextOut(int x, int y, const std::string& text)
 {
     record(CanvasCall::TextOut, x, y, 0, 0, text);
     if (!text.empty()) {
-        const auto& cell = cachedCell({font_, font_.Color, brush_.Color, text});
+        // A named key, passed by reference: GCC 14 takes a reference returned
+        // for a temporary argument for a dangling one, though the cell lives
+        // in the cache.
+        const CellKey key{font_, font_.Color, brush_.Color, text};
+        const auto& cell = cachedCell(key);
         changing();
         blit(target_, cell, x, y);
     }
