@@ -38,9 +38,14 @@ run: run-deps
 # no code that the window tests do not run there already.
 SANITIZE_BUILD ?= build-asan
 SANITIZERS ?= address,undefined,float-cast-overflow
+# Qt 6.8 (Debian 13) asks the desktop portal over D-Bus for the desktop's
+# settings when its X11 platform starts and, when no portal answers, never
+# frees that call: a leak of Qt's whose stacks LeakSanitizer cannot follow
+# out of Qt, so no suppression can name it. The tests use no portal.
 SANITIZER_ENV = ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan.supp:print_suppressions=0
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan.supp:print_suppressions=0 \
+	QT_NO_XDG_DESKTOP_PORTAL=1
 
 test: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
