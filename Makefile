@@ -2,18 +2,23 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps run-deps test-deps configure build run test bench package clean fuzz soak memcheck
+.PHONY: all deps run-deps test-deps bench-deps fuzz-deps configure build run test bench package clean fuzz soak memcheck
 
 all: build
 
 # Package groups (scripts/packages-<group>.txt): `deps` installs every group,
-# `run-deps` what the program needs, `test-deps` that and what the tests need.
+# `run-deps` what the program needs, `test-deps` that and what the tests need,
+# `bench-deps` and `fuzz-deps` what `make bench` and `make fuzz` need.
 deps:
 	@scripts/install-deps
 run-deps:
 	@scripts/install-deps run
 test-deps:
 	@scripts/install-deps run package test
+bench-deps:
+	@scripts/install-deps run bench
+fuzz-deps:
+	@scripts/install-deps run fuzz
 
 configure: test-deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTAVIN_WERROR=ON -DKESTAVIN_TESTS=ON >/dev/null
@@ -60,7 +65,7 @@ FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 FUZZERS = form_definition help_file
 
-fuzz: deps
+fuzz: fuzz-deps
 	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
 		-DKESTAVIN_FUZZ=ON -DKESTAVIN_TESTS=OFF >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(addprefix fuzz_,$(FUZZERS))
@@ -89,7 +94,7 @@ memcheck: build
 BENCH_BUILD ?= build-release
 MEASURE_SECONDS ?= 10
 MEASURE_ROUNDS ?= 5
-bench: deps
+bench: bench-deps
 	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DKESTAVIN_BENCH=ON -DKESTAVIN_TESTS=OFF \
 		-DKESTAVIN_WERROR=OFF -DCMAKE_CXX_FLAGS=-Wno-restrict >/dev/null
 	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target kestavin_bench kestavin kestavin_shm_floor kestavin_counted
