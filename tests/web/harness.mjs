@@ -86,7 +86,11 @@ export async function launch() {
 }
 
 /// A new page whose console errors and uncaught exceptions are collected.
-export async function openPage(browser, url) {
+/// With `holdTimers` the page's interval timers never fire by themselves:
+/// stepTimers fires them, the way the browser would, a known number of
+/// times (the page's own code is unchanged; only the browser's setInterval
+/// is replaced, before any script of the page runs).
+export async function openPage(browser, url, {holdTimers = false} = {}) {
   const page = await browser.newPage();
   const problems = [];
   page.on('console', (message) => {
@@ -95,19 +99,40 @@ export async function openPage(browser, url) {
   page.on('pageerror', (error) => problems.push(`uncaught: ${error.message}`));
   page.on('requestfailed', (request) => problems.push(`request failed: ${request.url()} ${request.failure()?.errorText}`));
   page.problems = problems;
+  if (holdTimers) {
+    await page.evaluateOnNewDocument(() => {
+      const held = new Map();
+      let last = 0;
+      const clear = globalThis.clearInterval.bind(globalThis);
+      globalThis.setInterval = (callback) => { held.set(++last, callback); return last; };
+      globalThis.clearInterval = (id) => { if (!held.delete(id)) clear(id); };
+      globalThis.__kestavinStepTimers = (count) => {
+        for (let i = 0; i < count; ++i) for (const callback of [...held.values()]) callback();
+      };
+    });
+  }
   await page.goto(url, {waitUntil: 'load'});
   await page.waitForFunction(() => globalThis.kestavin?.module?._kestavin_web_fire && document.querySelectorAll('canvas').length === 3,
     {timeout: 30000});
+  await settle(page);
   return page;
 }
 
-/// Holds the page's timers: from now on only stepTimers advances them.
-export async function holdTimers(page) {
-  await page.evaluate(() => globalThis.kestavin.module._kestavin_testing_hold_timers(1));
+/// Fires the held timers `count` times (see openPage).
+export async function stepTimers(page, count) {
+  await page.evaluate((n) => globalThis.__kestavinStepTimers(n), count);
+  await settle(page);
 }
 
-export async function stepTimers(page, count) {
-  await page.evaluate((n) => globalThis.kestavin.module._kestavin_testing_step_timers(n), count);
+/// The text cells of the pictures, which the two backends draw in their own
+/// text drawing: "B" in the main view, "V" and "F" in the panels, in the
+/// canvas's default font, at the places the renderers write them.
+export async function textCells(page) {
+  const cell = (text, left, top) => page.evaluate((t, l, u) => {
+    const size = globalThis.kestavin.page.measureText(globalThis.kestavin.page.fontOf('MS Sans Serif', -11, 0, 0), t);
+    return {left: l, top: u, width: size.width, height: size.height};
+  }, text, left, top);
+  return [[await cell('B', 30, 200)], [await cell('V', 10, 70)], [await cell('F', 10, 10)]];
 }
 
 /// Waits until the page has shown what its bitmaps hold (two frames of the page).

@@ -1,8 +1,7 @@
 // The application in the page: the page's own event loop, the program's
-// icon as the page's, message boxes in the page, the timer on the
-// browser's interval timer, and TextOut's cells drawn by the browser.
+// icon as the page's, message boxes in the page, and TextOut's cells drawn
+// by the browser.
 #include "WebPage.h"
-#include "WebTimers.h"
 
 #include "vcl/backend/Backend.h"
 
@@ -132,11 +131,6 @@ TextCell RenderTextCell(const TFont& font, TColor color, TColor back, const std:
     js_text_cell(f.name.c_str(), f.height, f.style, text.c_str(), ColorToRGB(color), ColorToRGB(back), extent, 0,
                  cell.pixels.data());
     return cell;
-}
-
-std::unique_ptr<TimerPeer> CreateTimerPeer(std::function<void()> onTick)
-{
-    return web::CreateTimer(std::move(onTick));
 }
 
 } // namespace vcl::backend
