@@ -2,7 +2,7 @@
 // drawn through QPainter, which our rasterizer is measured against.
 #include "QPainterPeer.h"
 
-#include "vcl/FontMapping.h"
+#include "vcl/qt/FontMapping.h"
 
 #include <QFontMetrics>
 #include <QImage>

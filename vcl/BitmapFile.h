@@ -13,7 +13,7 @@ namespace vcl {
 /// then replaces the target. Throws Exception naming the file on failure.
 void SaveBitmapToPng(const TBitmap& bitmap, const std::string& fileName);
 
-/// Reads a PNG (or another lossless format Qt reads) into a new bitmap.
+/// Reads a PNG (or another lossless format the platform reads) into a new bitmap.
 /// Throws Exception naming the file when it cannot be read.
 std::unique_ptr<TBitmap> LoadBitmapFromFile(const std::string& fileName);
 

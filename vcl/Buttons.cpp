@@ -1,36 +1,28 @@
 #include "Buttons.h"
 
-#include "FontMapping.h"
 #include "FormLoader.h"
 #include "Forms.h"
-#include "QtBridge.h"
-
-#include <QPushButton>
+#include "backend/Backend.h"
 
 namespace vcl {
 
 namespace {
 
-QPushButton* buttonOf(const TControl& control)
+backend::ButtonPeer& buttonOf(const TControl& control)
 {
-    return static_cast<QPushButton*>(detail::widgetOf(control));
+    return static_cast<backend::ButtonPeer&>(control.Peer());
 }
 
 } // namespace
 
 TBitBtn::TBitBtn(TComponent* AOwner)
-    : TControl(AOwner),
+    : TControl(AOwner, backend::CreateButtonPeer([this] { Click(); })),
       Caption([this] { return caption_; },
               [this](const std::string& v) {
                   caption_ = v;
-                  buttonOf(*this)->setText(detail::toQString(v));
+                  buttonOf(*this).SetCaption(v);
               })
 {
-    auto* button = new QPushButton;
-    button->setFocusPolicy(Qt::StrongFocus);
-    button->setAutoDefault(false); // Enter must not click a button that merely has focus
-    QObject::connect(button, &QPushButton::clicked, [this] { Click(); });
-    Handle().widget = button;
 }
 
 TBitBtn::~TBitBtn() = default;
@@ -58,7 +50,7 @@ void TBitBtn::Loaded()
 {
     // The form's font, as a control with ParentFont on takes it.
     if (auto* form = dynamic_cast<TForm*>(Owner()))
-        buttonOf(*this)->setFont(toQFont(*form->Font));
+        buttonOf(*this).SetFont(*form->Font);
 }
 
 } // namespace vcl

@@ -1,16 +1,9 @@
-// TextOut: the one drawing call that needs Qt, to shape and rasterize glyphs.
-// A rendered text cell is kept, so that the same label drawn on every frame
-// costs a copy of its pixels.
+// TextOut: the one drawing call that needs the platform, to shape and
+// rasterize glyphs (backend::RenderTextCell). A rendered text cell is kept,
+// so that the same label drawn on every frame costs a copy of its pixels.
 #include "Bitmap.h"
 #include "Canvas.h"
-#include "CanvasPixels.h"
-#include "FontMapping.h"
-
-#include <QFontMetrics>
-#include <QGuiApplication>
-#include <QImage>
-#include <QPainter>
-#include <QString>
+#include "backend/Backend.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -45,48 +38,11 @@ struct CellKeyHash {
     }
 };
 
-/// A text cell as bitmap pixels, rows top to bottom.
-struct TextCell {
-    int width = 0;
-    int height = 0;
-    std::vector<std::uint32_t> pixels;
-};
+using backend::TextCell;
 
 // The program writes a handful of fixed labels; the limit only guards against
 // a caller that writes ever new text.
 constexpr std::size_t kMaxCachedCells = 256;
-
-TextCell renderCell(const CellKey& key)
-{
-    TextCell cell;
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        return cell; // no font system without a GUI application
-    QFont font = toQFont(key.font);
-    font.setStyleStrategy(QFont::NoAntialias);
-    const QFontMetrics metrics(font);
-    const QString text = QString::fromStdString(key.text);
-    cell.width = metrics.horizontalAdvance(text);
-    cell.height = metrics.height();
-    if (cell.width <= 0 || cell.height <= 0)
-        return {};
-
-    QImage image(cell.width, cell.height, QImage::Format_RGB32);
-    image.fill(pixelOf(key.backColor));
-    {
-        QPainter painter(&image);
-        painter.setRenderHint(QPainter::TextAntialiasing, false);
-        painter.setFont(font);
-        painter.setPen(QColor::fromRgb(pixelOf(key.textColor)));
-        painter.drawText(0, metrics.ascent(), text);
-    }
-    cell.pixels.reserve(static_cast<std::size_t>(cell.width) * static_cast<std::size_t>(cell.height));
-    for (int y = 0; y < cell.height; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y));
-        for (int x = 0; x < cell.width; ++x)
-            cell.pixels.push_back(row[x] | 0xFF000000u);
-    }
-    return cell;
-}
 
 const TextCell& cachedCell(CellKey key)
 {
@@ -95,7 +51,7 @@ const TextCell& cachedCell(CellKey key)
         return found->second;
     if (cache.size() >= kMaxCachedCells)
         cache.clear();
-    TextCell cell = renderCell(key);
+    TextCell cell = backend::RenderTextCell(key.font, key.textColor, key.backColor, key.text);
     return cache.emplace(std::move(key), std::move(cell)).first->second;
 }
 

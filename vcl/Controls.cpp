@@ -1,24 +1,21 @@
 #include "Controls.h"
 
 #include "FormLoader.h"
-#include "QtBridge.h"
+#include "backend/Backend.h"
 
 namespace vcl {
 
-TControl::TControl(TComponent* AOwner)
+TControl::TControl(TComponent* AOwner, std::unique_ptr<backend::ControlPeer> peer)
     : TComponent(AOwner),
       Left([this] { return left_; }, [this](const int& v) { SetBounds(v, top_, width_, height_); }),
       Top([this] { return top_; }, [this](const int& v) { SetBounds(left_, v, width_, height_); }),
       Width([this] { return width_; }, [this](const int& v) { SetBounds(left_, top_, v, height_); }),
       Height([this] { return height_; }, [this](const int& v) { SetBounds(left_, top_, width_, v); }),
-      handle_(std::make_unique<detail::WidgetHandle>())
+      peer_(std::move(peer))
 {
 }
 
-TControl::~TControl()
-{
-    delete handle_->widget.data();
-}
+TControl::~TControl() = default;
 
 void TControl::SetBounds(int left, int top, int width, int height)
 {
@@ -26,8 +23,7 @@ void TControl::SetBounds(int left, int top, int width, int height)
     top_ = top;
     width_ = width;
     height_ = height;
-    if (QWidget* w = detail::widgetOf(*this))
-        w->setGeometry(left, top, width, height);
+    peer_->SetBounds(left, top, width, height);
 }
 
 bool TControl::ReadProperty(const FormProperty& property, FormLoader& loader)

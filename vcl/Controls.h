@@ -8,13 +8,13 @@
 
 namespace vcl {
 
-namespace detail {
-struct WidgetHandle; // the platform's widget behind a control (vcl/QtBridge.h)
+namespace backend {
+class ControlPeer; // the platform's widget behind a control (vcl/backend/Backend.h)
 }
 
 class TControl : public TComponent {
 public:
-    explicit TControl(TComponent* AOwner);
+    TControl(TComponent* AOwner, std::unique_ptr<backend::ControlPeer> peer);
     ~TControl() override;
 
     Property<int> Left;
@@ -24,7 +24,7 @@ public:
 
     bool ReadProperty(const FormProperty& property, FormLoader& loader) override;
 
-    detail::WidgetHandle& Handle() const { return *handle_; }
+    backend::ControlPeer& Peer() const { return *peer_; }
 
 protected:
     /// Moves and sizes the widget; controls that size themselves override it.
@@ -36,7 +36,7 @@ protected:
     int height_ = 0;
 
 private:
-    std::unique_ptr<detail::WidgetHandle> handle_;
+    std::unique_ptr<backend::ControlPeer> peer_;
 };
 
 } // namespace vcl

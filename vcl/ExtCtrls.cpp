@@ -2,62 +2,13 @@
 
 #include "FormLoader.h"
 #include "Forms.h"
-#include "QtBridge.h"
-#include "Stats.h"
-
-#include <QImage>
-#include <QPainter>
-#include <QTimer>
+#include "backend/Backend.h"
 
 namespace vcl {
 
-namespace {
-
-/// Copies the bitmap out and nothing else, like a back buffer: all drawing
-/// has already happened in the bitmap by the time Qt asks for a paint.
-class ImageWidget : public QWidget {
-public:
-    explicit ImageWidget(const TImage& image) : image_(image) { setAttribute(Qt::WA_OpaquePaintEvent); }
-
-    /// A frame makes dozens of canvas calls; asking Qt once until the next
-    /// paint spares it merging the same whole-widget rectangle dozens of times.
-    void requestRepaint()
-    {
-        if (repaintRequested_)
-            return;
-        repaintRequested_ = true;
-        update();
-    }
-
-protected:
-    void paintEvent(QPaintEvent*) override
-    {
-        repaintRequested_ = false;
-        QPainter painter(this);
-        const TBitmap* bitmap = image_.Bitmap();
-        if (!bitmap) {
-            painter.fillRect(rect(), palette().window());
-            return;
-        }
-        // Wraps the pixels without a copy; the bitmap outlives the paint.
-        const QImage pixels(reinterpret_cast<const uchar*>(bitmap->ScanLine(0)), bitmap->Width(), bitmap->Height(),
-                            static_cast<qsizetype>(bitmap->Width()) * 4, QImage::Format_RGB32);
-        // 1:1 in device pixels too: a scaled screen magnifies by whole pixels, never smooths.
-        painter.setRenderHint(QPainter::SmoothPixmapTransform, false);
-        painter.drawImage(QPoint(0, 0), pixels);
-        stats::ImagePainted();
-    }
-
-private:
-    const TImage& image_;
-    bool repaintRequested_ = false;
-};
-
-} // namespace
-
-TImage::TImage(TComponent* AOwner) : TControl(AOwner), Canvas([this] { return canvas(); })
+TImage::TImage(TComponent* AOwner)
+    : TControl(AOwner, backend::CreateImagePeer([this] { return Bitmap(); })), Canvas([this] { return canvas(); })
 {
-    Handle().widget = new ImageWidget(*this);
 }
 
 TImage::~TImage() = default;
@@ -66,17 +17,13 @@ TCanvas* TImage::canvas()
 {
     if (!bitmap_) {
         bitmap_ = std::make_unique<TBitmap>(width_, height_);
-        bitmap_->Canvas->OnChange = [this] {
-            stats::CanvasChanged();
-            if (QWidget* w = detail::widgetOf(*this))
-                static_cast<ImageWidget*>(w)->requestRepaint();
-        };
+        bitmap_->Canvas->OnChange = [this] { static_cast<backend::ImagePeer&>(Peer()).Invalidate(); };
     }
     return bitmap_->Canvas;
 }
 
 struct TTimer::Impl {
-    QTimer timer;
+    std::unique_ptr<backend::TimerPeer> peer;
 };
 
 TTimer::TTimer(TComponent* AOwner)
@@ -93,9 +40,7 @@ TTimer::TTimer(TComponent* AOwner)
               }),
       impl_(std::make_unique<Impl>())
 {
-    impl_->timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&impl_->timer, &QTimer::timeout, [this] {
-        const stats::TimerEvent counted;
+    impl_->peer = backend::CreateTimerPeer([this] {
         if (OnTimer)
             Application->Dispatch(OnTimer, this);
     });
@@ -106,11 +51,11 @@ TTimer::~TTimer() = default;
 
 void TTimer::restart()
 {
-    // A classic timer with interval 0 never fires; Qt's would fire at every pass of the loop.
+    // A classic timer with interval 0 never fires; a platform's may fire at every pass of its loop.
     if (enabled_ && interval_ > 0)
-        impl_->timer.start(interval_);
+        impl_->peer->Start(interval_);
     else
-        impl_->timer.stop();
+        impl_->peer->Stop();
 }
 
 bool TTimer::ReadProperty(const FormProperty& property, FormLoader& loader)

@@ -55,6 +55,9 @@ protected:
     void LoadDefinition(std::string_view definition, const FormBindings& bindings);
 
     void SetBounds(int left, int top, int width, int height) override;
+
+private:
+    void showMenu();
 };
 
 /// The one application object: starts the platform, owns the forms, runs
@@ -109,8 +112,6 @@ public:
 private:
     TForm* mainForm_ = nullptr;
     bool showingException_ = false;
-    struct Platform;
-    std::unique_ptr<Platform> platform_;
 };
 
 extern TApplication* const Application;

@@ -1,24 +1,11 @@
-// The help window and the lookup of help files. The window shows topics of
-// one help file and never reaches beyond it: links go only to its topics,
-// and no image or other resource is loaded from disk or network.
-#include "vcl/Help.h"
-#include "vcl/HelpFile.h"
-
-#include <QApplication>
-#include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QImage>
-#include <QKeyEvent>
-#include <QMessageBox>
-#include <QPointer>
-#include <QStyle>
-#include <QTextBrowser>
-#include <QTextDocument>
-#include <QToolButton>
-#include <QUrl>
-#include <QVBoxLayout>
+// The help viewer: which topic of which file it shows, where its links lead
+// and its history. The window itself is the platform's
+// (backend::HelpWindowPeer); it shows one help file and never reaches beyond
+// it: links go only to its topics.
+#include "Help.h"
+#include "HelpFile.h"
+#include "HelpLookup.h"
+#include "backend/Backend.h"
 
 #include <iostream>
 #include <utility>
@@ -27,117 +14,61 @@ namespace vcl::help {
 
 namespace {
 
-// What a document gets for every resource it asks for. An image must not be
-// null: Qt's image handler then tries to load the image's name as a file
-// path by itself.
-QVariant BlockedResource(int type)
-{
-    if (type == QTextDocument::ImageResource) {
-        QImage placeholder(1, 1, QImage::Format_ARGB32);
-        placeholder.fill(Qt::transparent);
-        return placeholder;
-    }
-    return QByteArray();
-}
-
-class SealedDocument : public QTextDocument {
-public:
-    explicit SealedDocument(QObject* parent) : QTextDocument(parent)
-    {
-        // Consulted before loadResource, so a program-wide default provider
-        // cannot open anything either.
-        setResourceProvider([](const QUrl&) { return BlockedResource(QTextDocument::ImageResource); });
-    }
-
-protected:
-    QVariant loadResource(int type, const QUrl&) override { return BlockedResource(type); }
-};
-
-class HelpBrowser : public QTextBrowser {
-public:
-    explicit HelpBrowser(QWidget* parent) : QTextBrowser(parent)
-    {
-        setDocument(new SealedDocument(this));
-        setOpenLinks(false);
-        setOpenExternalLinks(false);
-    }
-
-    QVariant loadResource(int type, const QUrl&) override { return BlockedResource(type); }
-};
-
 // Markdown would read '*', '_', '#' and the like in a title as markup.
-QString EscapeMarkdown(const QString& text)
+std::string EscapeMarkdown(const std::string& text)
 {
-    QString escaped;
-    for (QChar c : text) {
-        if (c.unicode() < 0x80 && c.isPrint() && !c.isLetterOrNumber() && !c.isSpace())
-            escaped += u'\\';
+    std::string escaped;
+    for (const char c : text) {
+        const bool letterOrDigit = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+        if (c > ' ' && c < 0x7F && !letterOrDigit)
+            escaped += '\\';
         escaped += c;
     }
     return escaped;
 }
 
-class HelpWindow : public QWidget {
+class Viewer {
 public:
-    HelpWindow()
-    {
-        setObjectName("KestavinHelp");
-        resize(640, 560);
-        back_ = new QToolButton(this);
-        back_->setText("Назад");
-        back_->setToolTip("Назад (Alt+Влево)");
-        back_->setIcon(style()->standardIcon(QStyle::SP_ArrowBack));
-        back_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-        back_->setShortcut(QKeySequence::Back);
-        back_->setEnabled(false);
-        browser_ = new HelpBrowser(this);
-        auto* layout = new QVBoxLayout(this);
-        layout->addWidget(back_, 0, Qt::AlignLeft);
-        layout->addWidget(browser_);
-        connect(back_, &QToolButton::clicked, this, [this] { GoBack(); });
-        connect(browser_, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) { Follow(url); });
-    }
-
     void Open(const std::string& fileName, HelpParseResult file, const std::string& topic)
     {
+        if (!window_)
+            window_ = backend::CreateHelpWindowPeer({[this](const backend::HelpLink& link) { Follow(link); },
+                                                     [this] { GoBack(); }})
+                          .release();
         // Back leads through what the reader saw in this window since it was
         // opened, not into another file or an earlier visit.
-        if (!isVisible() || fileName != fileName_)
+        if (!window_->Visible() || fileName != fileName_)
             history_.clear();
         else if (topic != topic_)
             history_.push_back(topic_);
         fileName_ = fileName;
         file_ = std::move(file);
         ShowTopic(*file_.Find(topic));
-        show();
-        raise();
-        activateWindow();
+        window_->Present();
     }
 
     ViewerState State() const
     {
-        return {isVisible(), fileName_, topic_, title_, browser_->toPlainText().toStdString()};
+        if (!window_ || !window_->Visible())
+            return {};
+        return {true, fileName_, topic_, title_, window_->PlainText()};
     }
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override
+    void Close()
     {
-        if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier)
-            close();
-        else
-            QWidget::keyPressEvent(event);
+        delete window_;
+        window_ = nullptr;
     }
 
 private:
     // Only "#id" of a topic of this file is a link; anything with a scheme,
     // host, path or query (web pages, local files, other help files) is not
     // followed, however the author wrote it.
-    void Follow(const QUrl& url)
+    void Follow(const backend::HelpLink& link)
     {
-        if (!url.scheme().isEmpty() || !url.host().isEmpty() || !url.path().isEmpty()
-            || url.hasQuery() || !url.hasFragment())
+        if (link.hasScheme || link.hasHost || link.hasPath || link.hasQuery || !link.hasFragment)
             return;
-        const HelpTopic* target = file_.Find(url.fragment(QUrl::FullyDecoded).toStdString());
+        const HelpTopic* target = file_.Find(link.fragment);
         if (!target || target->id == topic_)
             return;
         history_.push_back(topic_);
@@ -158,24 +89,14 @@ private:
     {
         topic_ = topic.id;
         title_ = topic.title;
-        const QString title = QString::fromStdString(topic.title);
-        setWindowTitle(title);
-        // Built apart from the browser and handed over whole: a document
-        // that is on show is laid out again after every piece the Markdown
-        // reader adds, so a long topic would take many times as long.
-        auto* page = new SealedDocument(browser_);
-        page->setMarkdown("# " + EscapeMarkdown(title) + "\n\n" + QString::fromStdString(topic.markdown),
-                          QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub
-                                                          | QTextDocument::MarkdownNoHTML));
-        QTextDocument* previous = browser_->document();
-        browser_->setDocument(page);
-        // A link click that led here is still being handled by the old one.
-        previous->deleteLater();
-        back_->setEnabled(!history_.empty());
+        window_->ShowPage(topic.title, "# " + EscapeMarkdown(topic.title) + "\n\n" + topic.markdown,
+                          !history_.empty());
     }
 
-    QToolButton* back_ = nullptr;
-    HelpBrowser* browser_ = nullptr;
+    // Not owned by a smart pointer: the window must not outlive the platform,
+    // so it goes with CloseViewer (the application's Run calls it), never
+    // with the static destructors at exit.
+    backend::HelpWindowPeer* window_ = nullptr;
     std::string fileName_;
     std::string topic_;
     std::string title_;
@@ -183,10 +104,10 @@ private:
     std::vector<std::string> history_;
 };
 
-QPointer<HelpWindow>& Window()
+Viewer& TheViewer()
 {
-    static QPointer<HelpWindow> window;
-    return window;
+    static Viewer viewer;
+    return viewer;
 }
 
 std::function<void(const std::string&)>& Reporter()
@@ -195,90 +116,23 @@ std::function<void(const std::string&)>& Reporter()
     return reporter;
 }
 
-std::vector<std::string>& TestFolders()
-{
-    static std::vector<std::string> folders;
-    return folders;
-}
-
-// A failure to open a topic, with the reason as the user reads it.
-struct HelpFailure {
-    std::string reason;
-};
-
-std::string Quoted(const QString& path) { return "«" + QDir::toNativeSeparators(path).toStdString() + "»"; }
-
 bool IsBareFileName(const std::string& name)
 {
     return !name.empty() && name != "." && name != ".." && name.find_first_of("/\\") == std::string::npos
         && name.find('\0') == std::string::npos;
 }
 
-// The program's own folder, then its data folder relative to it (an install
-// unpacked anywhere), then the data folder it was built for. Relative
-// folders are dropped: they would name the current folder.
-QStringList Folders()
-{
-    QStringList folders;
-    if (!TestFolders().empty()) {
-        for (const std::string& folder : TestFolders())
-            folders << QString::fromStdString(folder);
-    } else {
-        if (!QCoreApplication::instance())
-            throw HelpFailure{"программа ещё не запущена"};
-        const QString programFolder = QCoreApplication::applicationDirPath();
-        folders << programFolder << QDir::cleanPath(programFolder + "/../" KESTAVIN_RELATIVE_DATADIR)
-                << QStringLiteral(KESTAVIN_DATADIR);
-    }
-    QStringList usable;
-    for (const QString& folder : folders)
-        if (!folder.isEmpty() && QDir::isAbsolutePath(folder) && !usable.contains(QDir::cleanPath(folder)))
-            usable << QDir::cleanPath(folder);
-    return usable;
-}
-
-QByteArray ReadHelpFile(const std::string& fileName)
-{
-    const QStringList folders = Folders();
-    for (const QString& folder : folders) {
-        const QString path = QDir(folder).filePath(QString::fromStdString(fileName));
-        const QFileInfo info(path);
-        if (!info.exists())
-            continue;
-        if (info.isDir())
-            throw HelpFailure{"на месте файла находится папка " + Quoted(path)};
-        if (!info.isFile())
-            throw HelpFailure{Quoted(path) + " не обычный файл"};
-        if (info.size() > static_cast<qint64>(kMaxHelpFileSize))
-            throw HelpFailure{"файл " + Quoted(path) + " больше 1 МиБ"};
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly))
-            throw HelpFailure{"файл " + Quoted(path) + " не читается"};
-        // One byte more than allowed, in case the file grew since its size was taken.
-        QByteArray bytes = file.read(static_cast<qint64>(kMaxHelpFileSize) + 1);
-        if (file.error() != QFileDevice::NoError)
-            throw HelpFailure{"файл " + Quoted(path) + " не читается"};
-        return bytes;
-    }
-    std::string searched;
-    for (const QString& folder : folders)
-        searched += (searched.empty() ? "" : ", ") + Quoted(folder);
-    throw HelpFailure{"файл не найден (искали в папках: " + searched + ")"};
-}
-
 void OpenTopic(const std::string& fileName, const std::string& topic)
 {
     if (!IsBareFileName(fileName))
         throw HelpFailure{"имя файла справки должно быть простым, без папки"};
-    const QByteArray bytes = ReadHelpFile(fileName);
-    HelpParseResult file = ParseHelpFile(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
+    const std::string bytes = ReadHelpFile(fileName);
+    HelpParseResult file = ParseHelpFile(bytes);
     if (!file.ok())
         throw HelpFailure{DescribeError(file)};
     if (!file.Find(topic))
         throw HelpFailure{"в файле нет такого раздела"};
-    if (!Window())
-        Window() = new HelpWindow;
-    Window()->Open(fileName, std::move(file), topic);
+    TheViewer().Open(fileName, std::move(file), topic);
 }
 
 void Report(const std::string& message) noexcept
@@ -286,8 +140,8 @@ void Report(const std::string& message) noexcept
     try {
         if (Reporter()) {
             Reporter()(message);
-        } else if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
-            QMessageBox::warning(QApplication::activeWindow(), "Справка", QString::fromStdString(message));
+        } else if (backend::CanShowWindows()) {
+            backend::ShowMessageBox(backend::MessageKind::Warning, "Справка", message, {});
         } else {
             std::cerr << message << '\n';
         }
@@ -319,22 +173,14 @@ std::function<void(const std::string&)> SetErrorReporter(std::function<void(cons
     return std::exchange(Reporter(), std::move(reporter));
 }
 
-std::vector<std::string> SetSearchFolders(std::vector<std::string> folders)
-{
-    return std::exchange(TestFolders(), std::move(folders));
-}
-
 ViewerState CurrentViewer()
 {
-    if (!Window() || !Window()->isVisible())
-        return {};
-    return Window()->State();
+    return TheViewer().State();
 }
 
 void CloseViewer()
 {
-    delete Window().data();
-    Window() = nullptr;
+    TheViewer().Close();
 }
 
 } // namespace vcl::help

@@ -2,33 +2,40 @@
 
 #include "FormLoader.h"
 #include "Forms.h"
-#include "QtBridge.h"
-
-#include <QAction>
-#include <QKeySequence>
-#include <QMainWindow>
-#include <QMenu>
-#include <QMenuBar>
-
-#include <algorithm>
+#include "backend/Backend.h"
 
 namespace vcl {
 
 namespace {
 
-QKeySequence keySequence(TShortCut shortCut)
+// The keys a shortcut may name: F1 to F12, letters, digits and a few
+// editing keys, by their classic virtual key codes.
+bool isBindableKey(int virtualKey)
 {
-    const int key = detail::qtKeyOf(shortCut & 0xFF);
-    if (shortCut == 0 || key == 0)
+    if (virtualKey >= 112 && virtualKey <= 123) // F1 .. F12
+        return true;
+    if ((virtualKey >= 'A' && virtualKey <= 'Z') || (virtualKey >= '0' && virtualKey <= '9'))
+        return true;
+    switch (virtualKey) {
+    case 8:  // Backspace
+    case 9:  // Tab
+    case 13: // Enter
+    case 27: // Escape
+    case 32: // Space
+    case 45: // Insert
+    case 46: // Delete
+        return true;
+    default:
+        return false;
+    }
+}
+
+backend::KeyStroke keyStroke(TShortCut shortCut)
+{
+    const int key = shortCut & 0xFF;
+    if (shortCut == 0 || !isBindableKey(key))
         return {};
-    int modifiers = 0;
-    if (shortCut & scShift)
-        modifiers |= Qt::SHIFT;
-    if (shortCut & scCtrl)
-        modifiers |= Qt::CTRL;
-    if (shortCut & scAlt)
-        modifiers |= Qt::ALT;
-    return QKeySequence(key | modifiers);
+    return {key, (shortCut & scShift) != 0, (shortCut & scCtrl) != 0, (shortCut & scAlt) != 0};
 }
 
 } // namespace
@@ -39,12 +46,11 @@ bool IsValidShortCut(TShortCut shortCut)
         return true;
     if (shortCut & ~(0xFF | scShift | scCtrl | scAlt))
         return false;
-    return detail::qtKeyOf(shortCut & 0xFF) != 0;
+    return isBindableKey(shortCut & 0xFF);
 }
 
 struct TMenuItem::Impl {
-    QAction action;
-    std::unique_ptr<QMenu> submenu; // made when the first item is added
+    std::unique_ptr<backend::MenuItemPeer> peer;
     std::string caption;
     TShortCut shortCut = 0;
 };
@@ -54,21 +60,24 @@ TMenuItem::TMenuItem(TComponent* AOwner)
       Caption([this] { return impl_->caption; },
               [this](const std::string& v) {
                   impl_->caption = v;
-                  impl_->action.setText(detail::toQString(v));
-                  if (impl_->submenu)
-                      impl_->submenu->setTitle(detail::toQString(v));
+                  impl_->peer->SetCaption(v);
               }),
       ShortCut([this] { return impl_->shortCut; },
                [this](const TShortCut& v) {
                    impl_->shortCut = v;
-                   impl_->action.setShortcut(keySequence(v));
+                   impl_->peer->SetShortCut(keyStroke(v));
                }),
       impl_(std::make_unique<Impl>())
 {
-    QObject::connect(&impl_->action, &QAction::triggered, [this] { Click(); });
+    impl_->peer = backend::CreateMenuItemPeer([this] { Click(); });
 }
 
 TMenuItem::~TMenuItem() = default;
+
+backend::MenuItemPeer& TMenuItem::Peer() const
+{
+    return *impl_->peer;
+}
 
 void TMenuItem::Click()
 {
@@ -78,12 +87,8 @@ void TMenuItem::Click()
 
 void TMenuItem::Add(TMenuItem* item)
 {
-    if (!impl_->submenu) {
-        impl_->submenu = std::make_unique<QMenu>(detail::toQString(impl_->caption));
-        impl_->action.setMenu(impl_->submenu.get());
-    }
     items_.push_back(item);
-    impl_->submenu->addAction(&item->impl().action);
+    impl_->peer->Add(item->Peer());
 }
 
 bool TMenuItem::ReadProperty(const FormProperty& property, FormLoader& loader)
@@ -118,42 +123,6 @@ TMainMenu::~TMainMenu() = default;
 bool TMainMenu::AdoptChild(TComponent* child)
 {
     return Items->AdoptChild(child);
-}
-
-int detail::qtKeyOf(int virtualKey)
-{
-    if (virtualKey >= 112 && virtualKey <= 123) // F1 .. F12
-        return Qt::Key_F1 + (virtualKey - 112);
-    if ((virtualKey >= 'A' && virtualKey <= 'Z') || (virtualKey >= '0' && virtualKey <= '9'))
-        return virtualKey; // Qt's codes for letters and digits are their ASCII codes
-    switch (virtualKey) {
-    case 8: return Qt::Key_Backspace;
-    case 9: return Qt::Key_Tab;
-    case 13: return Qt::Key_Return;
-    case 27: return Qt::Key_Escape;
-    case 32: return Qt::Key_Space;
-    case 45: return Qt::Key_Insert;
-    case 46: return Qt::Key_Delete;
-    default: return 0;
-    }
-}
-
-QAction* detail::actionOf(const TMenuItem& item)
-{
-    return &item.impl().action;
-}
-
-void detail::attachMenu(TMainMenu* menu, QMainWindow& window)
-{
-    QMenuBar* bar = window.menuBar();
-    bar->clear();
-    if (!menu) {
-        bar->hide();
-        return;
-    }
-    for (int i = 0; i < menu->Items->Count(); ++i)
-        bar->addAction(&menu->Items->Items(i)->impl().action);
-    bar->show();
 }
 
 } // namespace vcl

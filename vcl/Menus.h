@@ -12,6 +12,10 @@ namespace vcl {
 
 class TForm;
 
+namespace backend {
+class MenuItemPeer; // the platform's menu entry behind an item (vcl/backend/Backend.h)
+}
+
 /// A shortcut as the classic library codes it: a virtual key code (F1 is
 /// 112) plus scShift, scCtrl and scAlt.
 using TShortCut = int;
@@ -41,10 +45,10 @@ public:
     bool ReadProperty(const FormProperty& property, FormLoader& loader) override;
     bool AdoptChild(TComponent* child) override;
 
-    struct Impl;
-    Impl& impl() const { return *impl_; }
+    backend::MenuItemPeer& Peer() const;
 
 private:
+    struct Impl;
     std::unique_ptr<Impl> impl_;
     std::vector<TMenuItem*> items_;
 };

@@ -1,39 +1,30 @@
 #include "StdCtrls.h"
 
-#include "FontMapping.h"
 #include "FormLoader.h"
 #include "Forms.h"
-#include "QtBridge.h"
-
-#include <QFontMetrics>
-#include <QLabel>
+#include "backend/Backend.h"
 
 namespace vcl {
 
 namespace {
 
-QLabel* labelOf(const TControl& control)
+backend::LabelPeer& labelOf(const TControl& control)
 {
-    return static_cast<QLabel*>(detail::widgetOf(control));
+    return static_cast<backend::LabelPeer&>(control.Peer());
 }
 
 } // namespace
 
 TLabel::TLabel(TComponent* AOwner)
-    : TControl(AOwner),
+    : TControl(AOwner, backend::CreateLabelPeer()),
       Caption([this] { return caption_; },
               [this](const std::string& v) {
                   caption_ = v;
-                  labelOf(*this)->setText(detail::toQString(v));
+                  labelOf(*this).SetCaption(v);
                   fitToText();
               }),
       Font(&font_)
 {
-    auto* label = new QLabel;
-    label->setTextFormat(Qt::PlainText); // a caption is text, never markup
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    label->setContentsMargins(0, 0, 0, 0);
-    Handle().widget = label;
     applyFont();
 }
 
@@ -45,11 +36,7 @@ void TLabel::applyFont()
     if (ParentFont)
         if (auto* form = dynamic_cast<TForm*>(Owner()))
             font = form->Font;
-    QLabel* label = labelOf(*this);
-    label->setFont(toQFont(*font));
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, QColor::fromRgb(ColorToRGB(font->Color)));
-    label->setPalette(palette);
+    labelOf(*this).SetFont(*font);
     fitToText();
 }
 
@@ -57,8 +44,8 @@ void TLabel::fitToText()
 {
     if (!AutoSize)
         return;
-    const QFontMetrics metrics(labelOf(*this)->font());
-    TControl::SetBounds(left_, top_, metrics.horizontalAdvance(detail::toQString(caption_)), metrics.height());
+    const backend::TextExtent extent = labelOf(*this).MeasureText(caption_);
+    TControl::SetBounds(left_, top_, extent.width, extent.height);
 }
 
 void TLabel::SetBounds(int left, int top, int width, int height)

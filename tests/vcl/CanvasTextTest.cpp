@@ -3,7 +3,7 @@
 // glyph shapes are the font's business and are not pinned here.
 #include "vcl/Bitmap.h"
 #include "vcl/Canvas.h"
-#include "vcl/FontMapping.h"
+#include "vcl/qt/FontMapping.h"
 
 #include <QFontInfo>
 #include <QFontMetrics>

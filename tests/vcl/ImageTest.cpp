@@ -1,6 +1,6 @@
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
-#include "vcl/QtBridge.h"
+#include "vcl/qt/QtBridge.h"
 
 #include <QApplication>
 #include <QImage>

@@ -1,7 +1,8 @@
 #pragma once
 // Drives the platform layer's real widgets from tests, the way a user would,
-// without the tests seeing any Qt type: clicks, keys, menu actions, the
-// event loop, and what the windows show.
+// without the tests seeing any type of the platform: clicks, keys, menu
+// actions, the event loop, and what the windows show. Each backend defines
+// it (the desktop's: vcl/qt/QtTesting.cpp).
 
 #include "vcl/Controls.h"
 #include "vcl/Forms.h"

@@ -2,7 +2,7 @@
 // How a classic font description becomes a Qt font; internal to vcl/ and shared
 // by everything there that writes text.
 
-#include "Graphics.h"
+#include "vcl/Graphics.h"
 
 #include <QFont>
 

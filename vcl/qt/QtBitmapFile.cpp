@@ -1,7 +1,7 @@
-#include "BitmapFile.h"
+#include "vcl/BitmapFile.h"
 
 #include "QtBridge.h"
-#include "SysUtils.h"
+#include "vcl/SysUtils.h"
 
 #include <QImage>
 #include <QImageWriter>

@@ -1,6 +1,6 @@
-#include "Testing.h"
+#include "vcl/testing/Testing.h"
 
-#include "vcl/QtBridge.h"
+#include "QtBridge.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,0 +1,128 @@
+#include "HelpLookup.h"
+
+#include "Help.h"
+#include "HelpFile.h"
+#include "backend/Backend.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+namespace vcl::help {
+
+namespace {
+
+std::vector<std::string>& TestFolders()
+{
+    static std::vector<std::string> folders;
+    return folders;
+}
+
+std::string Quoted(const std::string& path) { return "«" + path + "»"; }
+
+bool IsAbsolutePath(const std::string& path) { return !path.empty() && path.front() == '/'; }
+
+// An absolute path without empty and "." segments, each ".." taken back with
+// the segment before it, and without a trailing separator; a ".." above the
+// root stays, as the platform's own path cleaning leaves it.
+std::string CleanPath(const std::string& path)
+{
+    std::vector<std::string> segments;
+    std::size_t start = 1;
+    while (start <= path.size()) {
+        std::size_t end = path.find('/', start);
+        if (end == std::string::npos)
+            end = path.size();
+        const std::string segment = path.substr(start, end - start);
+        if (segment == "..") {
+            if (!segments.empty() && segments.back() != "..")
+                segments.pop_back();
+            else
+                segments.push_back(segment);
+        } else if (!segment.empty() && segment != ".") {
+            segments.push_back(segment);
+        }
+        start = end + 1;
+    }
+    std::string clean;
+    for (const std::string& segment : segments)
+        clean += "/" + segment;
+    return clean.empty() ? "/" : clean;
+}
+
+// The program's own folder, then its data folder relative to it (an install
+// unpacked anywhere), then the data folder it was built for. Relative
+// folders are dropped: they would name the current folder.
+std::vector<std::string> Folders()
+{
+    std::vector<std::string> folders;
+    if (!TestFolders().empty()) {
+        folders = TestFolders();
+    } else {
+        const std::optional<std::string> programFolder = backend::ProgramFolder();
+        if (!programFolder)
+            throw HelpFailure{"программа ещё не запущена"};
+        folders = {*programFolder, *programFolder + "/../" KESTAVIN_RELATIVE_DATADIR, KESTAVIN_DATADIR};
+    }
+    std::vector<std::string> usable;
+    for (const std::string& folder : folders) {
+        if (!IsAbsolutePath(folder))
+            continue;
+        std::string clean = CleanPath(folder);
+        if (std::find(usable.begin(), usable.end(), clean) == usable.end())
+            usable.push_back(std::move(clean));
+    }
+    return usable;
+}
+
+std::string FilePath(const std::string& folder, const std::string& fileName)
+{
+    return folder.back() == '/' ? folder + fileName : folder + "/" + fileName;
+}
+
+} // namespace
+
+std::string ReadHelpFile(const std::string& fileName)
+{
+    namespace fs = std::filesystem;
+    const std::vector<std::string> folders = Folders();
+    for (const std::string& folder : folders) {
+        const std::string path = FilePath(folder, fileName);
+        std::error_code error;
+        const fs::file_status status = fs::status(path, error);
+        if (!fs::exists(status))
+            continue;
+        if (fs::is_directory(status))
+            throw HelpFailure{"на месте файла находится папка " + Quoted(path)};
+        if (!fs::is_regular_file(status))
+            throw HelpFailure{Quoted(path) + " не обычный файл"};
+        if (const std::uintmax_t size = fs::file_size(path, error); !error && size > kMaxHelpFileSize)
+            throw HelpFailure{"файл " + Quoted(path) + " больше 1 МиБ"};
+        std::ifstream file(path, std::ios::binary);
+        if (!file)
+            throw HelpFailure{"файл " + Quoted(path) + " не читается"};
+        // One byte more than allowed, in case the file grew since its size was taken.
+        std::string bytes(kMaxHelpFileSize + 1, '\0');
+        file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        if (file.bad())
+            throw HelpFailure{"файл " + Quoted(path) + " не читается"};
+        bytes.resize(static_cast<std::size_t>(file.gcount()));
+        return bytes;
+    }
+    std::string searched;
+    for (const std::string& folder : folders)
+        searched += (searched.empty() ? "" : ", ") + Quoted(folder);
+    throw HelpFailure{"файл не найден (искали в папках: " + searched + ")"};
+}
+
+std::vector<std::string> SetSearchFolders(std::vector<std::string> folders)
+{
+    return std::exchange(TestFolders(), std::move(folders));
+}
+
+} // namespace vcl::help

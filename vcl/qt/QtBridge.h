@@ -1,0 +1,75 @@
+#pragma once
+// Inside the Qt backend only (and the tests of it): the Qt objects behind
+// the platform layer's peers.
+
+#include "vcl/Controls.h"
+#include "vcl/backend/Backend.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <string>
+
+class QAction;
+
+namespace vcl {
+class TMenuItem;
+}
+
+namespace vcl::detail {
+
+/// What every Qt control peer holds: its widget, which it deletes with it
+/// unless Qt has already.
+class WidgetHolder {
+public:
+    virtual ~WidgetHolder() { delete widget.data(); }
+    QPointer<QWidget> widget;
+};
+
+/// A control peer of the given kind on a widget: moving, sizing and focus are
+/// the same for every widget.
+template <class Peer>
+class QtPeer : public Peer, public WidgetHolder {
+public:
+    void SetBounds(int left, int top, int width, int height) override
+    {
+        if (widget)
+            widget->setGeometry(left, top, width, height);
+    }
+    void SetFocus() override
+    {
+        if (widget)
+            widget->setFocus();
+    }
+};
+
+inline QWidget* widgetOf(const backend::ControlPeer& peer)
+{
+    const auto* holder = dynamic_cast<const WidgetHolder*>(&peer);
+    return holder ? holder->widget.data() : nullptr;
+}
+
+inline QWidget* widgetOf(const TControl& control)
+{
+    return widgetOf(control.Peer());
+}
+
+inline QString toQString(const std::string& text)
+{
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+inline std::string toStdString(const QString& text)
+{
+    return text.toUtf8().toStdString();
+}
+
+/// The Qt key for a classic virtual key code (112 is F1), or 0 when there is none.
+int qtKeyOf(int virtualKey);
+
+/// The action that stands for the item in the window's menu bar.
+QAction* actionOf(const backend::MenuItemPeer& item);
+QAction* actionOf(const TMenuItem& item);
+
+} // namespace vcl::detail

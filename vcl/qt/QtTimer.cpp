@@ -1,0 +1,39 @@
+// Timers on Qt's precise timer.
+#include "Stats.h"
+
+#include "vcl/backend/Backend.h"
+
+#include <QTimer>
+
+#include <utility>
+
+namespace vcl::backend {
+
+namespace {
+
+class QtTimerPeer : public TimerPeer {
+public:
+    explicit QtTimerPeer(std::function<void()> onTick)
+    {
+        timer_.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&timer_, &QTimer::timeout, [onTick = std::move(onTick)] {
+            const stats::TimerEvent counted;
+            onTick();
+        });
+    }
+
+    void Start(int milliseconds) override { timer_.start(milliseconds); }
+    void Stop() override { timer_.stop(); }
+
+private:
+    QTimer timer_;
+};
+
+} // namespace
+
+std::unique_ptr<TimerPeer> CreateTimerPeer(std::function<void()> onTick)
+{
+    return std::make_unique<QtTimerPeer>(std::move(onTick));
+}
+
+} // namespace vcl::backend
