@@ -4,9 +4,9 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <cstdio>
 #include <system_error>
 
 namespace vcl::formdef {
@@ -34,7 +34,6 @@ std::from_chars_result parseReal(const char* first, const char* last, double& va
     return {ptr, std::errc()};
 #endif
 }
-
 
 bool isIdentStart(char c)
 {

@@ -6,6 +6,7 @@ import {existsSync, mkdtempSync, readFileSync, rmSync, statSync} from 'node:fs';
 import {createServer} from 'node:http';
 import {tmpdir} from 'node:os';
 import {extname, join, normalize, sep} from 'node:path';
+import {fileURLToPath} from 'node:url';
 import {inflateSync} from 'node:zlib';
 
 import puppeteer from 'puppeteer-core';
@@ -13,9 +14,11 @@ import puppeteer from 'puppeteer-core';
 // CTest's SKIP_RETURN_CODE for these tests: without a browser they cannot run.
 export const SKIP = 77;
 
-export const site = process.env.KESTAVIN_SITE;
-export const singleFile = process.env.KESTAVIN_SINGLE_FILE;
-export const framesProgram = process.env.KESTAVIN_FRAMES;
+// What CTest passes; by hand, the folders make web and make build use.
+const root = fileURLToPath(new URL('../..', import.meta.url));
+export const site = process.env.KESTAVIN_SITE || join(root, 'build-web', 'site');
+export const singleFile = process.env.KESTAVIN_SINGLE_FILE || join(root, 'build-web', 'kestavin.html');
+export const framesProgram = process.env.KESTAVIN_FRAMES || join(root, 'build', 'tools', 'kestavin-frames');
 
 /// The browser: KESTAVIN_CHROMIUM, else chromium or chromium-browser on PATH.
 export function findChromium() {

@@ -110,6 +110,11 @@ class MenuBar {
     this.openIndex = -1;
     this.returnFocus = null; // where focus goes back to when the bar is left
     this.bar.addEventListener('keydown', (e) => this.onKey(e));
+    // A click on the bar focuses it before the click arrives: note where the
+    // focus was first, to give it back.
+    this.bar.addEventListener('pointerdown', () => {
+      if (!this.bar.contains(document.activeElement)) this.returnFocus = document.activeElement;
+    }, true);
     this.bar.addEventListener('focusout', (e) => {
       if (!this.bar.contains(e.relatedTarget)) this.close();
     });
@@ -374,10 +379,14 @@ class HelpWindow {
   }
 
   showPage(title, markdown, canGoBack) {
+    const hadFocus = this.dialog.contains(document.activeElement);
     this.titleNode.textContent = title;
     this.body.replaceChildren(renderMarkdown(markdown));
     this.body.scrollTop = 0;
     this.back.disabled = !canGoBack;
+    // The link or button that led here may be gone or disabled: the keys stay in the window.
+    if (!this.dialog.hidden && (hadFocus || document.activeElement === document.body))
+      this.body.focus({preventScroll: true});
   }
 
   present() {
