@@ -104,7 +104,10 @@ const scripts = {
 };
 for (const name of Object.keys(scripts)) scripts[name] = inlineSafe(scripts[name]);
 
+// The fonts' licence goes in as a comment at the end, before the scripts
+// come in (whose text may hold "</html>" too).
 let single = template
+  .replace('</html>', () => `<!--\n${fontLicence.replace(/--/g, '- -')}\n-->\n</html>`)
   .replace('<!-- @CSP@ -->', policy([
     "default-src 'none'",
     `script-src ${Object.values(scripts).map(sha256).join(' ')} 'wasm-unsafe-eval'`,
@@ -119,7 +122,6 @@ let single = template
   .replace('<link rel="icon" type="image/png" href="kestavin.png">',
     () => `<link rel="icon" type="image/png" href="${dataUri('image/png', read('kestavin.png'))}">`);
 for (const [name, code] of Object.entries(scripts)) single = single.replace(scriptTag(name), () => `<script>${code}</script>`);
-single = single.replace('</html>', () => `<!--\n${fontLicence.replace(/--/g, '- -')}\n-->\n</html>`);
 writeWhole(args.single, single);
 
 const size = (bytes) => `${(bytes / 1024).toFixed(0)} KiB`;
