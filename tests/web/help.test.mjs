@@ -60,8 +60,11 @@ describe('a help file that cannot be shown', () => {
         await page.click('.kv-message-ok');
         assert.equal((await messageState(page)).open, 0);
 
-        // A missing file is the server's 404, which the browser itself reports.
-        const problems = page.problems.filter((p) => !(c.file === null && /404|Kestavin\.hlp/.test(p)));
+        // A missing file is the server's 404, which the browser itself
+        // reports; of a file too large the page reads no more than the limit
+        // and cancels the rest of the download.
+        const expectedProblem = c.file === null ? /404|Kestavin\.hlp/ : /Kestavin\.hlp net::ERR_ABORTED/;
+        const problems = page.problems.filter((p) => !expectedProblem.test(p));
         assert.deepEqual(problems, []);
       } finally {
         await page.close();

@@ -521,8 +521,6 @@ class KestavinPage {
     this.dirty = new Map();    // image id -> paint callback id
     this.frameRequested = false;
     this.mainForm = null;
-    this.timerEvents = 0;      // for the measurements of the page
-    this.paints = 0;
 
     root.textContent = '';
     this.message = new MessageBox(root);
@@ -737,7 +735,6 @@ class KestavinPage {
       entry.context = canvas.getContext('2d', {alpha: false});
     }
     entry.context.putImageData(new ImageData(rgba, width, height), 0, 0);
-    ++this.paints;
   }
 
   // Without a bitmap an image shows the background.
@@ -795,7 +792,7 @@ class KestavinPage {
   // events go on at their interval, without a burst.
   startTimer(id, interval, callback) {
     this.stopTimer(id);
-    this.timers.set(id, setInterval(() => { ++this.timerEvents; this.fire(callback); }, interval));
+    this.timers.set(id, setInterval(() => this.fire(callback), interval));
   }
 
   stopTimer(id) {
