@@ -43,7 +43,8 @@ describe('a help file that cannot be shown', () => {
         assert.equal(await page.$('.kv-help:not([hidden])'), null, 'no help window');
 
         const before = await mainView(page);
-        await new Promise((r) => setTimeout(r, 200));
+        await page.waitForFunction((b) => [...document.querySelectorAll('canvas')][0].toDataURL() !== b, {timeout: 10000},
+          await page.evaluate(() => document.querySelector('canvas').toDataURL()));
         assert.notEqual(await mainView(page), before, 'the timer goes on while the box is up');
 
         // Modal: the form takes neither clicks nor keys meanwhile; a second F1 makes no second box.

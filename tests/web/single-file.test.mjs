@@ -55,8 +55,9 @@ describe('the single file', () => {
   test('runs the animation on the browser\'s timer', async () => {
     const page = await h.openPage(browser, url);
     const first = (await h.canvases(page))[0].pixels.join(',');
-    await new Promise((r) => setTimeout(r, 300));
-    assert.notEqual((await h.canvases(page))[0].pixels.join(','), first);
+    await page.waitForFunction((b) => document.querySelector('canvas').toDataURL() !== b, {timeout: 10000},
+      await page.evaluate(() => document.querySelector('canvas').toDataURL()));
+    assert.notEqual((await h.canvases(page))[0].pixels.join(','), first, 'the main view moves');
     assert.deepEqual(page.problems, []);
     await page.close();
   });

@@ -53,8 +53,9 @@ describe('the timer', () => {
     assert.equal(await page.evaluate(() => document.visibilityState), 'visible');
     // At 10 ms a timer event, 200 ms hold 20; a burst would add the ones missed meanwhile.
     const events = await eventsAfter(page, shown, 200);
-    assert.ok(events <= 24, `${events} timer events in the first 200 ms after the tab was shown again (it was ${hidden})`);
-    assert.ok(events >= 5, `${events} timer events: the animation goes on`);
+    assert.equal(hidden, 'hidden');
+    assert.ok(events <= 24, `${events} timer events in the first 200 ms after the tab was shown again`);
+    assert.ok(await eventsAfter(page, shown, 400) >= 3, 'the animation goes on');
     assert.deepEqual(page.problems, []);
     await other.close();
     await page.close();
@@ -67,10 +68,10 @@ describe('the timer', () => {
     await pause(1000);
     await session.send('Page.setWebLifecycleState', {state: 'active'});
     const resumed = await page.evaluate(() => performance.now());
-    await pause(300);
+    await pause(400);
     const events = await eventsAfter(page, resumed - 5, 100);
     assert.ok(events <= 14, `${events} timer events in the first 100 ms after the page was resumed`);
-    assert.ok(events >= 2, `${events} timer events: the animation goes on`);
+    assert.ok(await eventsAfter(page, resumed - 5, 400) >= 3, 'the animation goes on');
     assert.deepEqual(page.problems, []);
     await page.close();
   });

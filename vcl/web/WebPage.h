@@ -7,6 +7,7 @@
 #include "vcl/Graphics.h"
 
 #include <functional>
+#include <string>
 
 namespace vcl::web {
 

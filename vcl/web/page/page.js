@@ -699,8 +699,10 @@ class KestavinPage {
 
   // font: {name, height, bold, italic, underline, strikeOut, colorRgb}
   setFont(id, font) {
-    const s = this.controls.get(id).node.style;
+    const entry = this.controls.get(id);
+    const s = entry.node.style;
     s.font = cssFont(font, this.measureContext);
+    if (entry.kind === 'label' && s.height) s.lineHeight = s.height; // the shorthand reset it
     s.color = rgbCss(font.colorRgb);
     s.textDecoration = [font.underline ? 'underline' : '', font.strikeOut ? 'line-through' : ''].join(' ').trim() || 'none';
   }
