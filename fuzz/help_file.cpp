@@ -31,6 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         if (topic.markdown.find('\0') != std::string::npos)
             std::abort();
+        if (topic.markdown.size() > kMaxTopicSize || CountMarkupSigns(topic.markdown) > kMaxTopicMarkup)
+            std::abort();
     }
     return 0;
 }

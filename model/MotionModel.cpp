@@ -15,7 +15,7 @@ namespace {
 // not 180/pi, so that 90 degrees is 1.5706806 rad and the planes still creep.
 constexpr double kRadiansPerDegree = 1.0 / 57.3;
 constexpr double kPerspective = 0.7;
-constexpr double kPhaseBound = 2.0 * std::numbers::pi * kPhaseTurnsKept;
+constexpr double kWholeTurnsTakenOff = 2.0 * std::numbers::pi * kPhaseTurnsTakenOff;
 
 float stored(double value)
 {
@@ -47,11 +47,11 @@ void MotionModel::initDerived()
 void MotionModel::tick()
 {
     gridShift = wrapToBound(stored(double(gridShift) + 0.1 * double(vAlong)), planeSpacing);
-    // The turns come off the unrounded sum, so that the tick that crosses the
-    // bound advances the angle by the same step as every other.
+    // The turns come off the unrounded sum, so that the tick that takes them
+    // off advances the angle by the same step as every other.
     double nextPhase = double(phase) + double(phaseStep);
-    if (nextPhase > kPhaseBound)
-        nextPhase -= kPhaseBound;
+    if (stored(nextPhase) >= kPhaseLimit)
+        nextPhase -= kWholeTurnsTakenOff;
     phase = stored(nextPhase);
     chargeShift = wrapToBound(stored(double(chargeShift) - 0.05 * double(vAlong)), centerY);
 }

@@ -48,10 +48,14 @@ struct MotionModel {
 /// The one model of the program, set up by initDerived before main runs.
 extern MotionModel Model;
 
-/// `phase` is kept below this bound by taking off whole turns: a float that
-/// grows without end loses the 0.02 step to rounding (2 % after 3 hours at
-/// 100 ticks a second, nothing at all after 64). Below 2048 a float resolves
-/// the step to 0.0001 on every tick, the ones that cross a power of two
-/// included. 320 turns (2010.6 rad) are reached after 100 480 ticks, about
-/// 17 minutes; up to there every value is the unreduced one.
-inline constexpr double kPhaseTurnsKept = 320.0;
+/// `phase` is never reduced while a float still carries the 0.02 step: up
+/// to 8192 every tick advances it by 0.0200195 (from 512 on) or closer, and
+/// by 0.02 within 0.00025 on the ticks that cross a power of two. From 8192
+/// on the step rounds to 0.0195 (2.3 % slow), from 65536 on to 0.0234 (17 %
+/// fast) and worse, and from 2^19 on (after 64 hours) it is lost: the orbit
+/// stops. So the tick whose phase would reach kPhaseLimit takes whole turns
+/// off instead, the most that fit below it (1303 x 2 pi = 8186.99), and the
+/// phase starts again near 5. That is first tick 409 182, after 68 minutes
+/// at 100 ticks a second; every value up to there is the unreduced one.
+inline constexpr float kPhaseLimit = 8192.0f;
+inline constexpr double kPhaseTurnsTakenOff = 1303.0;

@@ -5,6 +5,7 @@
 // renderers every KESTAVIN_SOAK_DRAW_EVERY-th (1 in `make soak`).
 
 #include "SoakSupport.h"
+#include "tests/model/OrbitAdvance.h"
 #include "tests/ui/MainWindowFixture.h"
 
 #include "model/MotionModel.h"
@@ -16,7 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
+#include <cstdio>
 #include <sstream>
 #include <string>
 
@@ -28,9 +29,6 @@ constexpr int kLowestAngle = -360;
 constexpr int kHighestAngle = 360;
 constexpr int kAngleStep = 10;
 constexpr int kAnglesUp = (kHighestAngle - kLowestAngle) / kAngleStep; // 72 steps up, then 72 down
-constexpr double kPhaseStep = 0.02;           // radians per tick
-constexpr double kPhaseStepTolerance = 1e-4;  // what float resolution costs below the turn bound
-constexpr double kPhaseBound = 2.0 * std::numbers::pi * kPhaseTurnsKept;
 constexpr std::uint32_t kRed = 0xFF0000;
 
 bool finite(const MotionModel& m)
@@ -97,7 +95,7 @@ TEST_F(TimelineSoak, EveryTimerEventAtEveryAngleInBothViewsKeepsTheModelSoundAnd
     std::size_t residentAfterWarmUp = 0;
     long long drawn = 0;
     long long checkedParticles = 0;
-    double advanceThisSecond = 0;
+    model_test::OrbitAdvance orbit;
     for (long long tick = 0; tick < ticks; ++tick) {
         if (tick % ticksPerAngle == 0) {
             turnTo(sweepAngle(tick / ticksPerAngle));
@@ -131,22 +129,22 @@ TEST_F(TimelineSoak, EveryTimerEventAtEveryAngleInBothViewsKeepsTheModelSoundAnd
                   << ", chargeShift " << Model.chargeShift << ", phase " << Model.phase;
             FAIL() << state.str();
         }
-        double advance = double(Model.phase) - double(phaseBefore);
-        if (advance < 0)
-            advance += kPhaseBound; // whole turns taken off
         // Every tick keeps the step, the ones that take whole turns off and
         // the ones that cross a power of two included.
-        ASSERT_NEAR(advance, kPhaseStep, kPhaseStepTolerance) << "after tick " << tick << ", phase " << Model.phase;
-        advanceThisSecond += advance;
-        if ((tick + 1) % kTicksPerView == 0) {
-            ASSERT_NEAR(advanceThisSecond / kTicksPerView, kPhaseStep, kPhaseStepTolerance) << "up to tick " << tick;
-            advanceThisSecond = 0;
-        }
+        const double step = orbit.add(phaseBefore, Model.phase);
+        ASSERT_NEAR(step, model_test::kPhaseStep, model_test::kPhaseStepTolerance)
+            << "after tick " << tick << ", phase " << Model.phase;
 
         if (tick == ticksPerAngle)
             residentAfterWarmUp = soak::residentBytes();
     }
 
+    EXPECT_LE(std::fabs(orbit.worstRun), model_test::kRunTolerance)
+        << "the worst run of " << model_test::kRunTicks << " ticks ends at timer event " << orbit.worstRunTick;
+    std::printf("timeline: %lld timer events, %lld drawn; worst step 0.02 %+.6f rad (event %lld), worst run of "
+                "%lld events 200 %+.6f rad (ending at event %lld)\n",
+                ticks, drawn, orbit.worstStep, orbit.worstStepTick, model_test::kRunTicks, orbit.worstRun,
+                orbit.worstRunTick);
     EXPECT_GE(drawn, ticks / drawEvery);
     EXPECT_GT(checkedParticles, drawn / 4) << "the particle was looked for in too few frames";
     if (soak::kResidentMemoryMeaningful && residentAfterWarmUp > 0) {

@@ -109,6 +109,35 @@ std::string JoinBody(const std::vector<std::string_view>& lines)
     return body;
 }
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A list item whose marker is not itself a sign: "- ", "+ ", "12. ", "3) ".
+bool StartsListItem(std::string_view line)
+{
+    while (!line.empty() && IsBlank(line.front()))
+        line.remove_prefix(1);
+    std::size_t marker = 0;
+    if (line.starts_with('-') || line.starts_with('+')) {
+        marker = 1;
+    } else {
+        // CommonMark's ordered list numbers have at most 9 digits.
+        while (marker < line.size() && marker < 10 && IsDigit(line[marker]))
+            ++marker;
+        if (marker == 0 || marker > 9 || marker == line.size() || (line[marker] != '.' && line[marker] != ')'))
+            return false;
+        ++marker;
+    }
+    return marker == line.size() || IsBlank(line[marker]);
+}
+
+std::size_t CountOccurrences(std::string_view text, std::string_view what)
+{
+    std::size_t count = 0;
+    for (std::size_t at = text.find(what); at != std::string_view::npos; at = text.find(what, at + what.size()))
+        ++count;
+    return count;
+}
+
 // The detail goes into a message box; a malformed id may be a whole line long.
 constexpr std::size_t kMaxDetailLength = 80;
 
@@ -138,6 +167,26 @@ bool IsValidTopicId(std::string_view id)
         return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')
             || c == '_' || c == '-';
     });
+}
+
+std::size_t CountMarkupSigns(std::string_view markdown)
+{
+    std::size_t signs = 0;
+    for (std::size_t i = 0; i < markdown.size(); ++i) {
+        const char c = markdown[i];
+        if (c == '\\')
+            ++i; // an escaped sign is text
+        else if (c == '*' || c == '_' || c == '~' || c == '`' || c == '[')
+            ++signs;
+    }
+    signs += CountOccurrences(markdown, "://") + CountOccurrences(markdown, "www.") + CountOccurrences(markdown, "@");
+    for (std::size_t start = 0; start < markdown.size();) {
+        const std::size_t end = std::min(markdown.find('\n', start), markdown.size());
+        if (StartsListItem(markdown.substr(start, end - start)))
+            ++signs;
+        start = end + 1;
+    }
+    return signs;
 }
 
 const HelpTopic* HelpParseResult::Find(std::string_view id) const
@@ -178,7 +227,9 @@ HelpParseResult ParseHelpFile(std::string_view bytes)
         body.clear();
         if (markdown.empty())
             return HelpFileError::EmptyTopic;
-        return markdown.size() > kMaxTopicSize ? HelpFileError::TopicTooLarge : HelpFileError::None;
+        if (markdown.size() > kMaxTopicSize)
+            return HelpFileError::TopicTooLarge;
+        return CountMarkupSigns(markdown) > kMaxTopicMarkup ? HelpFileError::TooMuchMarkup : HelpFileError::None;
     };
 
     std::size_t lineNumber = 0;
@@ -235,6 +286,9 @@ std::string DescribeError(const HelpParseResult& result)
     case HelpFileError::EmptyTopic: return "ошибка " + atLine + ": в разделе " + topic + " нет текста";
     case HelpFileError::TopicTooLarge:
         return "ошибка " + atLine + ": раздел " + topic + " длиннее 16 КиБ";
+    case HelpFileError::TooMuchMarkup:
+        return "ошибка " + atLine + ": в разделе " + topic + " больше " + std::to_string(kMaxTopicMarkup)
+            + " знаков разметки (выделений, кода, ссылок, адресов и пунктов списков); разделите его на несколько";
     case HelpFileError::NoTopics: return "в файле нет ни одного раздела";
     }
     return "неизвестная ошибка";

@@ -18,6 +18,14 @@ inline constexpr std::size_t kMaxHelpFileSize = std::size_t{1} << 20;
 /// minutes.
 inline constexpr std::size_t kMaxTopicSize = std::size_t{16} << 10;
 
+/// The most markup signs one topic may hold (see CountMarkupSigns). Every
+/// piece of emphasis, code, link, address and list item is a piece of work
+/// for the viewer that grows with the length of the text around it: 4 000
+/// of them in one paragraph keep a viewer busy for a tenth of a second or
+/// more, whether side by side or nested. The program's own longest topic
+/// holds 121.
+inline constexpr std::size_t kMaxTopicMarkup = 512;
+
 struct HelpTopic {
     std::string id;
     std::string title;
@@ -35,6 +43,7 @@ enum class HelpFileError {
     DuplicateTopic,
     EmptyTopic,          // a topic without text
     TopicTooLarge,       // a topic's text longer than kMaxTopicSize
+    TooMuchMarkup,       // a topic with more than kMaxTopicMarkup markup signs
     NoTopics,            // only comments
 };
 
@@ -50,6 +59,14 @@ struct HelpParseResult {
 };
 
 HelpParseResult ParseHelpFile(std::string_view bytes);
+
+/// The markup signs of a topic's text: each '*', '_', '~', '`' and '[' that
+/// no backslash escapes, each address written out ("://", "www.", '@') and
+/// each list item that no '*' starts (a line that begins, after blanks,
+/// with '-' or '+', or with a number and '.' or ')', followed by a blank or
+/// the line's end). Counted wherever they stand, code included: a sign too
+/// many costs a refusal, a sign too few a frozen window.
+std::size_t CountMarkupSigns(std::string_view markdown);
 
 /// Whether `id` may name a topic: 1 to 64 ASCII letters, digits, '_' or '-'.
 bool IsValidTopicId(std::string_view id);

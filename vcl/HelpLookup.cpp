@@ -87,7 +87,7 @@ std::string FilePath(const std::string& folder, const std::string& fileName)
 
 } // namespace
 
-std::string ReadHelpFile(const std::string& fileName)
+HelpFileContent ReadHelpFile(const std::string& fileName)
 {
     namespace fs = std::filesystem;
     const std::vector<std::string> folders = Folders();
@@ -98,21 +98,21 @@ std::string ReadHelpFile(const std::string& fileName)
         if (!fs::exists(status))
             continue;
         if (fs::is_directory(status))
-            throw HelpFailure{"на месте файла находится папка " + Quoted(path)};
+            throw HelpFailure{"на месте файла находится папка", path};
         if (!fs::is_regular_file(status))
-            throw HelpFailure{Quoted(path) + " не обычный файл"};
+            throw HelpFailure{"это не обычный файл", path};
         if (const std::uintmax_t size = fs::file_size(path, error); !error && size > kMaxHelpFileSize)
-            throw HelpFailure{"файл " + Quoted(path) + " больше 1 МиБ"};
+            throw HelpFailure{"файл больше 1 МиБ", path};
         std::ifstream file(path, std::ios::binary);
         if (!file)
-            throw HelpFailure{"файл " + Quoted(path) + " не читается"};
+            throw HelpFailure{"файл не читается", path};
         // One byte more than allowed, in case the file grew since its size was taken.
         std::string bytes(kMaxHelpFileSize + 1, '\0');
         file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
         if (file.bad())
-            throw HelpFailure{"файл " + Quoted(path) + " не читается"};
+            throw HelpFailure{"файл не читается", path};
         bytes.resize(static_cast<std::size_t>(file.gcount()));
-        return bytes;
+        return {path, std::move(bytes)};
     }
     std::string searched;
     for (const std::string& folder : folders)

@@ -126,12 +126,12 @@ void OpenTopic(const std::string& fileName, const std::string& topic)
 {
     if (!IsBareFileName(fileName))
         throw HelpFailure{"имя файла справки должно быть простым, без папки"};
-    const std::string bytes = ReadHelpFile(fileName);
-    HelpParseResult file = ParseHelpFile(bytes);
+    const HelpFileContent content = ReadHelpFile(fileName);
+    HelpParseResult file = ParseHelpFile(content.bytes);
     if (!file.ok())
-        throw HelpFailure{DescribeError(file)};
+        throw HelpFailure{DescribeError(file), content.path};
     if (!file.Find(topic))
-        throw HelpFailure{"в файле нет такого раздела"};
+        throw HelpFailure{"в файле нет такого раздела", content.path};
     TheViewer().Open(fileName, std::move(file), topic);
 }
 
@@ -155,17 +155,22 @@ void Report(const std::string& message) noexcept
 void Jump(const std::string& fileName, const std::string& topic)
 {
     std::string reason;
+    // Once the file is found, the message names the copy that was read:
+    // the one to mend, where several folders may hold one.
+    std::string file = fileName;
     try {
         OpenTopic(fileName, topic);
         return;
     } catch (const HelpFailure& failure) {
         reason = failure.reason;
+        if (!failure.path.empty())
+            file = failure.path;
     } catch (const std::exception& error) {
         reason = error.what();
     } catch (...) {
         reason = "внутренняя ошибка";
     }
-    Report("Не удаётся открыть раздел «" + topic + "» справки «" + fileName + "»: " + reason + ".");
+    Report("Не удаётся открыть раздел «" + topic + "» справки «" + file + "»: " + reason + ".");
 }
 
 std::function<void(const std::string&)> SetErrorReporter(std::function<void(const std::string&)> reporter)

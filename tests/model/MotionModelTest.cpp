@@ -1,9 +1,11 @@
 #include "model/MotionModel.h"
+#include "tests/model/OrbitAdvance.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -137,37 +139,56 @@ TEST(MotionModel, At90DegreesThePlanesStillCreep)
     EXPECT_NEAR(m.gridShift - before, 0.00023f, 0.00002f);
 }
 
-// The reference: phase as a float that is never reduced.
-TEST(MotionModel, PhaseStaysBitIdenticalToTheUnboundedOneForTheFirstMinutes)
+// Up to the tick that would reach 8192 every value is the float that is
+// never reduced, so every frame is the one the rule itself gives.
+TEST(MotionModel, PhaseIsTheUnreducedOneUntilItWouldReach8192)
 {
     MotionModel m = startModel();
-    float unbounded = 1.0f;
-    for (int i = 0; i < 100'000; ++i) { // 16 minutes at 100 ticks a second
+    float unreduced = 1.0f;
+    int tick = 0;
+    for (; tick < 409'000; ++tick) { // 68 minutes at 100 ticks a second
         m.tick();
-        unbounded = static_cast<float>(double(unbounded) + 0.02f);
-        ASSERT_EQ(m.phase, unbounded) << "tick " << i;
+        unreduced = static_cast<float>(double(unreduced) + double(0.02f));
+        ASSERT_EQ(m.phase, unreduced) << "tick " << tick + 1;
     }
+    while (static_cast<float>(double(unreduced) + double(0.02f)) < 8192.0f) {
+        m.tick();
+        ++tick;
+        unreduced = static_cast<float>(double(unreduced) + double(0.02f));
+        ASSERT_EQ(m.phase, unreduced) << "tick " << tick;
+    }
+    EXPECT_EQ(tick, 409'181);
+    EXPECT_GT(unreduced, 8191.98f);
+
+    // The next sum would round to 8192: 1303 whole turns come off it instead.
+    m.tick();
+    const double turnsOff = 1303 * 2 * std::numbers::pi;
+    EXPECT_EQ(m.phase, static_cast<float>(double(unreduced) + double(0.02f) - turnsOff));
+    EXPECT_NEAR(m.phase, 5.02, 0.01);
 }
 
-TEST(MotionModel, PhaseStillAdvancesByItsStepAfter30MillionTicks)
+// A float phase that grows without end turns the orbit 2.3 % slow from 8192
+// on and stops it at 2^19; the turns taken off must keep it at its step.
+TEST(MotionModel, OrbitKeepsItsStepFor30MillionTicks)
 {
+    using namespace model_test;
     MotionModel m = startModel();
-    for (int i = 0; i < 30'000'000; ++i)
-        m.tick();
-    ASSERT_TRUE(std::isfinite(m.phase));
-    EXPECT_LE(m.phase, 2 * 3.14159265358979 * kPhaseTurnsKept + 0.03);
-    // The step must hold on every tick, the ones that take whole turns off included.
-    for (int i = 0; i < 400'000; ++i) {
+    m.stepAngle(10); // both offsets move, at their own pace
+    OrbitAdvance orbit;
+    for (long long tick = 1; tick <= 30'000'000; ++tick) {
         const float before = m.phase;
         m.tick();
-        const double step = double(m.phase) - double(before);
-        if (step < 0) { // whole turns were taken off: the angle modulo 2 pi still advanced by the step
-            const double turn = 2 * 3.14159265358979323846 * kPhaseTurnsKept;
-            EXPECT_NEAR(step + turn, 0.02, 0.0001);
-        } else {
-            EXPECT_NEAR(step, 0.02, 0.0001) << "tick " << i;
-        }
+        orbit.add(before, m.phase);
+        if (!std::isfinite(m.phase) || !(m.phase < kPhaseLimit) || !(std::fabs(m.gridShift) <= m.planeSpacing)
+            || !(std::fabs(m.chargeShift) <= m.centerY))
+            FAIL() << "tick " << tick << ": phase " << m.phase << ", gridShift " << m.gridShift << ", chargeShift "
+                   << m.chargeShift;
     }
+    EXPECT_LE(std::fabs(orbit.worstStep), kPhaseStepTolerance) << "the worst step is tick " << orbit.worstStepTick;
+    EXPECT_LE(std::fabs(orbit.worstRun), kRunTolerance)
+        << "the worst run of " << kRunTicks << " ticks ends at tick " << orbit.worstRunTick;
+    RecordProperty("WorstStepError", std::to_string(orbit.worstStep));
+    RecordProperty("WorstRunError", std::to_string(orbit.worstRun));
 }
 
 } // namespace

@@ -23,6 +23,9 @@
 #include <string_view>
 #include <vector>
 
+#include <csignal>
+#include <utility>
+
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -76,45 +79,113 @@ inline std::string contents(const fs::path& file)
     return text.str();
 }
 
-/// Runs the built kestavin-frames with the arguments, without a display or
-/// a chosen platform, so that it has to pick its own.
-inline Outcome runProgram(const std::vector<std::string>& arguments)
-{
-    const ScratchFolder streams;
-    const std::string outName = streams / "stdout";
-    const std::string errName = streams / "stderr";
-    std::vector<std::string> words{KESTAVIN_FRAMES_PROGRAM};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    std::vector<char*> environment;
-    for (char** variable = environ; *variable; ++variable) {
-        const std::string_view entry(*variable);
-        if (!entry.starts_with("QT_QPA_PLATFORM=") && !entry.starts_with("DISPLAY=") &&
-            !entry.starts_with("WAYLAND_DISPLAY="))
-            environment.push_back(*variable);
+/// The built kestavin-frames with its arguments, without a display or a
+/// chosen platform, so that it has to pick its own. Everything is built
+/// before the fork: a child of a process with threads may only make
+/// async-signal-safe calls until it runs the program.
+class ProgramCommand {
+public:
+    explicit ProgramCommand(const std::vector<std::string>& arguments) : words_{KESTAVIN_FRAMES_PROGRAM}
+    {
+        words_.insert(words_.end(), arguments.begin(), arguments.end());
+        for (auto& word : words_)
+            argv_.push_back(word.data());
+        argv_.push_back(nullptr);
+        for (char** variable = environ; *variable; ++variable) {
+            const std::string_view entry(*variable);
+            if (!entry.starts_with("QT_QPA_PLATFORM=") && !entry.starts_with("DISPLAY=") &&
+                !entry.starts_with("WAYLAND_DISPLAY="))
+                environment_.push_back(*variable);
+        }
+        environment_.push_back(nullptr);
     }
-    environment.push_back(nullptr);
 
-    const pid_t child = fork();
-    if (child == 0) {
-        const int out = open(outName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = open(errName.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(out, 1);
-        dup2(err, 2);
-        execve(argv[0], argv.data(), environment.data());
+    /// In the child: becomes the program, or ends with status 127.
+    [[noreturn]] void exec()
+    {
+        execve(argv_[0], argv_.data(), environment_.data());
         _exit(127);
     }
-    Outcome outcome;
-    int status = 0;
-    if (child < 0 || waitpid(child, &status, 0) != child)
+
+private:
+    std::vector<std::string> words_;
+    std::vector<char*> argv_;
+    std::vector<char*> environment_;
+};
+
+/// The status as the shell gives it: the exit status, or 128 + the signal.
+inline int shellStatus(int status)
+{
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+/// The program running in a child process, its standard output and error
+/// going into files of a scratch folder.
+class RunningProgram {
+public:
+    /// `beforeExec` runs in the child, after the fork; it must be
+    /// async-signal-safe.
+    explicit RunningProgram(const std::vector<std::string>& arguments, void (*beforeExec)() = nullptr)
+        : outName_(streams_ / "stdout"), errName_(streams_ / "stderr")
+    {
+        ProgramCommand command(arguments);
+        child_ = fork();
+        if (child_ == 0) {
+            const int out = open(outName_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            const int err = open(errName_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(out, 1);
+            dup2(err, 2);
+            if (beforeExec)
+                beforeExec();
+            command.exec();
+        }
+    }
+    ~RunningProgram()
+    {
+        if (child_ > 0) {
+            kill(child_, SIGKILL);
+            waitpid(child_, nullptr, 0);
+        }
+    }
+    RunningProgram(const RunningProgram&) = delete;
+    RunningProgram& operator=(const RunningProgram&) = delete;
+
+    pid_t pid() const { return child_; }
+
+    /// Waits for the end and collects what it wrote.
+    Outcome finish()
+    {
+        Outcome outcome;
+        int status = 0;
+        if (child_ < 0 || waitpid(std::exchange(child_, -1), &status, 0) < 0)
+            return outcome;
+        outcome.status = shellStatus(status);
+        outcome.out = contents(outName_);
+        outcome.err = contents(errName_);
         return outcome;
-    outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    outcome.out = contents(outName);
-    outcome.err = contents(errName);
-    return outcome;
+    }
+
+private:
+    const ScratchFolder streams_;
+    std::string outName_;
+    std::string errName_;
+    pid_t child_ = -1;
+};
+
+/// Runs the built kestavin-frames with the arguments to its end.
+inline Outcome runProgram(const std::vector<std::string>& arguments, void (*beforeExec)() = nullptr)
+{
+    return RunningProgram(arguments, beforeExec).finish();
+}
+
+/// The program's own message; the platform may warn on lines of its own.
+inline std::string messageLine(const std::string& err)
+{
+    std::istringstream lines(err);
+    for (std::string line; std::getline(lines, line);)
+        if (line.starts_with("kestavin-frames: "))
+            return line;
+    return "";
 }
 
 /// Where a user takes the window: angle buttons, view menu, timer.

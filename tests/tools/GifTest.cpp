@@ -93,17 +93,13 @@ TEST(GifWriter, RefusesAPictureItCannotEncodeAndLeavesNothing)
     EXPECT_TRUE(folder.names().empty());
 }
 
-TEST(GifWriter, FailedCommitLeavesTheTargetAloneAndNoTemporary)
+TEST(GifWriter, LeavesAFolderInTheWayAloneAndNoTemporary)
 {
     const ScratchFolder folder;
     std::filesystem::create_directory(folder / "a.gif");
     Palette palette;
     palette.add(*picture(0));
-    {
-        GifWriter gif(folder / "a.gif", 7, 5, palette, 1);
-        gif.addFrame(*picture(0));
-        EXPECT_THROW(gif.commit(), vcl::Exception);
-    }
+    EXPECT_THROW(GifWriter(folder / "a.gif", 7, 5, palette, 1), vcl::Exception);
     EXPECT_EQ(folder.names(), std::vector<std::string>{"a.gif"});
     EXPECT_TRUE(std::filesystem::is_directory(folder / "a.gif"));
 }

@@ -5,8 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <set>
-#include <sstream>
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 namespace {
 
@@ -15,18 +22,9 @@ using frames_test::Outcome;
 using frames_test::ScratchFolder;
 using frames_test::WindowState;
 using frames_test::WindowTest;
+using frames_test::messageLine;
 using frames_test::runProgram;
 using frames_test::samePixels;
-
-/// The program's own message; the platform may warn on lines of its own.
-std::string messageLine(const std::string& err)
-{
-    std::istringstream lines(err);
-    for (std::string line; std::getline(lines, line);)
-        if (line.starts_with("kestavin-frames: "))
-            return line;
-    return "";
-}
 
 std::string referencePicture(const std::string& name)
 {
@@ -219,7 +217,10 @@ struct UnwritableCase {
     const char* name;
     std::vector<std::string> arguments; // "@" starts a path in the scratch folder
     std::string named;                  // the path the message names
+    std::string reason;                 // what the message says after it, in part
     std::vector<std::string> left;      // what the scratch folder holds afterwards
+    // What is in the way, made before the run; false where it cannot be made here.
+    bool (*prepare)(const ScratchFolder&) = nullptr;
 };
 
 void PrintTo(const UnwritableCase& c, std::ostream* out)
@@ -234,8 +235,8 @@ TEST_P(ProgramUnwritable, ExitsWithStatus1NamingTheFile)
     const UnwritableCase& c = GetParam();
     const ScratchFolder scratch;
     auto inScratch = [&](std::string text) { return text.starts_with("@") ? scratch / text.substr(1) : text; };
-    for (const auto& name : c.left)
-        std::filesystem::create_directory(scratch / name); // in the way of a file of that name
+    if (c.prepare && !c.prepare(scratch))
+        GTEST_SKIP() << "cannot make what is in the way here: " << std::strerror(errno);
     std::vector<std::string> arguments;
     for (const auto& argument : c.arguments)
         arguments.push_back(inScratch(argument));
@@ -244,19 +245,59 @@ TEST_P(ProgramUnwritable, ExitsWithStatus1NamingTheFile)
     EXPECT_EQ(run.status, 1);
     const std::string message = messageLine(run.err);
     EXPECT_TRUE(message.starts_with("kestavin-frames: cannot write")) << run.err;
-    EXPECT_NE(message.find("\"" + inScratch(c.named) + "\""), std::string::npos) << run.err;
+    EXPECT_NE(message.find("\"" + inScratch(c.named) + "\": "), std::string::npos) << run.err;
+    EXPECT_NE(message.find(c.reason), std::string::npos) << run.err;
     EXPECT_EQ(run.err.find("usage"), std::string::npos);
-    EXPECT_EQ(scratch.names(), c.left) << "no temporary file is left behind";
+    EXPECT_EQ(scratch.names(), c.left) << "what was in the way is left, and no temporary file";
+    for (const auto& name : c.left)
+        EXPECT_FALSE(std::filesystem::is_regular_file(std::filesystem::symlink_status(scratch / name)))
+            << name << " was replaced";
+}
+
+bool folderInTheWay(const ScratchFolder& scratch, const std::string& name)
+{
+    return std::filesystem::create_directory(scratch / name);
+}
+
+bool symbolicLink(const ScratchFolder& scratch, const std::string& name, const std::string& target)
+{
+    return symlink(target.c_str(), (scratch / name).c_str()) == 0;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, ProgramUnwritable,
-    testing::Values(UnwritableCase{"out_under_a_file", {"--out", "/dev/null/x"}, "/dev/null/x", {}},
-                    UnwritableCase{"out_missing", {"--out", "@missing"}, "@missing", {}},
-                    UnwritableCase{"gif_under_a_file", {"--gif", "/dev/null/x.gif"}, "/dev/null/x.gif", {}},
-                    UnwritableCase{"gif_in_a_missing_folder", {"--gif", "@missing/a.gif"}, "@missing/a.gif", {}},
-                    UnwritableCase{"gif_onto_a_folder", {"--gif", "@a.gif"}, "@a.gif", {"a.gif"}},
-                    UnwritableCase{"png_onto_a_folder", {"--out", "@"}, "@image2.png", {"image2.png"}}),
+    testing::Values(
+        UnwritableCase{"out_under_a_file", {"--out", "/dev/null/x"}, "/dev/null/x", "", {}},
+        UnwritableCase{"out_missing", {"--out", "@missing"}, "@missing", "no such folder", {}},
+        UnwritableCase{"gif_under_a_file", {"--gif", "/dev/null/x.gif"}, "/dev/null/x.gif", "", {}},
+        UnwritableCase{"gif_in_a_missing_folder", {"--gif", "@missing/a.gif"}, "@missing/a.gif", "no folder", {}},
+        UnwritableCase{"gif_onto_a_folder", {"--gif", "@a.gif"}, "@a.gif", "it is a folder", {"a.gif"},
+                       [](const ScratchFolder& s) { return folderInTheWay(s, "a.gif"); }},
+        UnwritableCase{"png_onto_a_folder", {"--out", "@"}, "@image2.png", "it is a folder", {"image2.png"},
+                       [](const ScratchFolder& s) { return folderInTheWay(s, "image2.png"); }},
+        UnwritableCase{"gif_onto_a_link_to_a_folder", {"--gif", "@a.gif"}, "@a.gif", "it is a folder",
+                       {"a.gif", "sub"},
+                       [](const ScratchFolder& s) { return folderInTheWay(s, "sub") && symbolicLink(s, "a.gif", "sub"); }},
+        UnwritableCase{"gif_onto_a_link_into_a_missing_folder", {"--gif", "@a.gif"}, "@a.gif", "no folder",
+                       {"a.gif"}, [](const ScratchFolder& s) { return symbolicLink(s, "a.gif", "missing/b.gif"); }},
+        UnwritableCase{"gif_onto_a_loop_of_links", {"--gif", "@a.gif"}, "@a.gif", std::strerror(ELOOP),
+                       {"a.gif", "b.gif"},
+                       [](const ScratchFolder& s) { return symbolicLink(s, "a.gif", "b.gif") && symbolicLink(s, "b.gif", "a.gif"); }},
+        UnwritableCase{"gif_onto_a_socket", {"--gif", "@a.gif"}, "@a.gif", "neither a file", {"a.gif"},
+                       [](const ScratchFolder& s) {
+                           const int listener = socket(AF_UNIX, SOCK_STREAM, 0);
+                           sockaddr_un address{};
+                           address.sun_family = AF_UNIX;
+                           std::snprintf(address.sun_path, sizeof address.sun_path, "%s", (s / "a.gif").c_str());
+                           const bool bound = bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+                           close(listener);
+                           return bound;
+                       }},
+        // Only root may make device nodes; major 0 has no device behind it.
+        UnwritableCase{"gif_onto_a_block_device", {"--gif", "@a.gif"}, "@a.gif", "block device", {"a.gif"},
+                       [](const ScratchFolder& s) { return mknod((s / "a.gif").c_str(), S_IFBLK | 0600, makedev(0, 0)) == 0; }},
+        UnwritableCase{"gif_onto_a_descriptor_not_open", {"--gif", "/dev/fd/999"}, "/dev/fd/999",
+                       "descriptor 999 is not open", {}}),
     [](const testing::TestParamInfo<UnwritableCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -1,9 +1,14 @@
 #include "MainWindowFixture.h"
 
+#include <gmock/gmock.h>
+
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 #include <sys/wait.h>
 
 namespace {
@@ -132,9 +137,9 @@ struct ProcessResult {
     std::string stderrText;
 };
 
-ProcessResult runProgram(const std::string& environment)
+ProcessResult runProgram(const std::string& environment, const std::string& name)
 {
-    const std::string errFile = ::testing::TempDir() + "kestavin-stderr.txt";
+    const std::string errFile = ::testing::TempDir() + "kestavin-stderr-" + name + ".txt";
     const std::string command = "env " + environment + " '" + KESTAVIN_PROGRAM + "' 2>'" + errFile + "' </dev/null";
     const int raw = std::system(command.c_str());
     ProcessResult result;
@@ -146,19 +151,61 @@ ProcessResult runProgram(const std::string& environment)
     std::stringstream text;
     text << in.rdbuf();
     result.stderrText = text.str();
+    std::remove(errFile.c_str());
     return result;
 }
 
-TEST(Program, WithoutADisplaySaysSoInOneLineAndExitsNonZero)
+struct Start {
+    const char* name;
+    std::string environment; // for env(1); {runtime} is a private runtime folder
+    std::vector<std::string> says;
+};
+
+std::ostream& operator<<(std::ostream& out, const Start& start) { return out << start.name; }
+
+class ProgramStart : public ::testing::TestWithParam<Start> {};
+
+TEST_P(ProgramStart, WithoutAUsablePlatformSaysWhatFailedInOneLineAndExits1)
 {
-    for (const std::string environment : {"-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM",
-                                          "-u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:9871"}) {
-        const ProcessResult result = runProgram(environment);
-        EXPECT_EQ(result.status, 1) << environment;
-        EXPECT_FALSE(result.signalled) << environment;
-        EXPECT_EQ(std::count(result.stderrText.begin(), result.stderrText.end(), '\n'), 1) << result.stderrText;
-        EXPECT_NE(result.stderrText.find("display"), std::string::npos) << result.stderrText;
+    const std::string runtime = ::testing::TempDir() + "kestavin-runtime-" + GetParam().name;
+    std::filesystem::create_directories(runtime);
+    std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+    std::string environment = "-u XDG_SESSION_TYPE " + GetParam().environment;
+    if (const auto at = environment.find("{runtime}"); at != std::string::npos)
+        environment.replace(at, 9, runtime);
+
+    const ProcessResult result = runProgram(environment, GetParam().name);
+    std::filesystem::remove_all(runtime);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_FALSE(result.signalled);
+    EXPECT_EQ(std::count(result.stderrText.begin(), result.stderrText.end(), '\n'), 1) << result.stderrText;
+    EXPECT_THAT(result.stderrText, ::testing::StartsWith("kestavin: cannot open a window: "));
+    for (const std::string& part : GetParam().says)
+        EXPECT_THAT(result.stderrText, ::testing::HasSubstr(part));
+    if (GetParam().environment.find("QT_QPA_PLATFORM=") != std::string::npos) {
+        EXPECT_THAT(result.stderrText, ::testing::HasSubstr("QT_QPA_PLATFORM"));
+        EXPECT_THAT(result.stderrText, ::testing::Not(::testing::HasSubstr("no display")));
     }
 }
+
+// The Wayland cases need Qt's Wayland platform installed (scripts/packages.txt).
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProgramStart,
+    ::testing::Values(
+        Start{"NoDisplayAtAll", "-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM", {"no display"}},
+        Start{"XServerNotRunning", "-u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:9871",
+              {"\"xcb\" did not start", ":9871"}},
+        Start{"MistypedPlatform", "-u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xbc",
+              {"\"xbc\" is not installed", "installed platforms: ", "offscreen", "xcb"}},
+        Start{"WaylandWithoutACompositor",
+              "-u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=wayland XDG_RUNTIME_DIR={runtime}",
+              {"\"wayland\" did not start", "installed platforms: ", "xcb"}},
+        // libwayland then writes a line of its own to standard error.
+        Start{"WaylandWithoutARuntimeFolder", "-u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR QT_QPA_PLATFORM=wayland",
+              {"\"wayland\" did not start", "installed platforms: "}},
+        Start{"WaylandThenAnXServerThatIsNotRunning",
+              "-u WAYLAND_DISPLAY 'QT_QPA_PLATFORM=wayland;xcb' DISPLAY=:9871 XDG_RUNTIME_DIR={runtime}",
+              {"\"wayland\" did not start", "\"xcb\" did not start", ":9871"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -55,11 +55,10 @@ TEST_F(MainWindowTest, SwitchingViewsResumesTheOffsetsWhereTheyHaveGot)
     EXPECT_TRUE(samePixels(mainView(), *reference("field-tick1")));
     for (int i = 1; i < 100; ++i)
         Form1->Timer1Timer(nullptr);
-    // The planes kept scrolling while the other view was shown.
     t::ChooseMenuItem(*Form1->N5);
-    EXPECT_TRUE(samePixels(mainView(), *reference("field-tick1")) == false);
-    const float gridShift = Model.gridShift;
-    EXPECT_EQ(gridShift, -120.0f + 2 * 100);
+    // The planes kept scrolling while the other view was shown, and the
+    // next frames draw them where they have got.
+    EXPECT_EQ(Model.gridShift, -120.0f + 2 * 100);
     Form1->Timer1Timer(nullptr);
     Form1->Image1->Canvas->StartRecording();
     Form1->Timer1Timer(nullptr);

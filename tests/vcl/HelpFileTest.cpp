@@ -8,6 +8,7 @@
 #include <fstream>
 #include <regex>
 #include <sstream>
+#include <string_view>
 #include <string>
 
 namespace {
@@ -52,6 +53,14 @@ TEST_P(HelpFileBadInputTest, IsRefusedWithItsReasonAndLine)
 
 const std::string kGoodTopic = "#topic A Заголовок\nТекст.\n";
 
+std::string Repeated(std::string_view piece, std::size_t times)
+{
+    std::string text;
+    for (std::size_t i = 0; i < times; ++i)
+        text += piece;
+    return text;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Table, HelpFileBadInputTest,
     testing::Values(
@@ -88,6 +97,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"EmptyLastTopic", kGoodTopic + "\n#topic B U\n\n", HelpFileError::EmptyTopic, 4, "B"},
         BadInput{"TopicOverItsLimit", kGoodTopic + "#topic B Длинный\n" + std::string(vcl::help::kMaxTopicSize, 'a'),
                  HelpFileError::TopicTooLarge, 3, "B"},
+        // Each pair "*_" opens one more level of emphasis: 15.6 KB that took a
+        // viewer well over a second to show.
+        BadInput{"NestedEmphasis", "#topic F1 Справка\n" + Repeated("*_", 3900) + "x" + Repeated("_*", 3900) + "\n",
+                 HelpFileError::TooMuchMarkup, 1, "F1"},
+        BadInput{"OneMarkupSignTooMany",
+                 kGoodTopic + "#topic B Ссылки\n" + Repeated("[B](#A) ", vcl::help::kMaxTopicMarkup + 1),
+                 HelpFileError::TooMuchMarkup, 3, "B"},
         BadInput{"CommentsOnly", "; один\n;два\n", HelpFileError::NoTopics, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -132,6 +148,45 @@ TEST(HelpFileTest, AcceptsAFileAndATopicOfExactlyTheirLimits)
     ASSERT_TRUE(topic.ok()) << vcl::help::DescribeError(topic);
     EXPECT_EQ(topic.topics.front().markdown, body) << "blank lines around the text do not count";
 }
+
+TEST(HelpFileTest, AcceptsATopicOfExactlyTheMarkupLimit)
+{
+    const std::string body = Repeated("*a* ", vcl::help::kMaxTopicMarkup / 2) + "\n";
+    const auto topic = ParseHelpFile("#topic A Выделения\n" + body);
+    ASSERT_TRUE(topic.ok()) << vcl::help::DescribeError(topic);
+    EXPECT_EQ(vcl::help::CountMarkupSigns(topic.topics.front().markdown), vcl::help::kMaxTopicMarkup);
+}
+
+struct MarkupCase {
+    const char* name;
+    std::string markdown;
+    std::size_t signs;
+};
+
+std::ostream& operator<<(std::ostream& out, const MarkupCase& markup) { return out << markup.name; }
+
+class MarkupSignsTest : public testing::TestWithParam<MarkupCase> {};
+
+TEST_P(MarkupSignsTest, CountsEveryPieceOfWorkForTheViewer)
+{
+    EXPECT_EQ(vcl::help::CountMarkupSigns(GetParam().markdown), GetParam().signs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MarkupSignsTest,
+    testing::Values(
+        MarkupCase{"PlainText", "Текст без разметки: 3 + 4 = 7, v - u.\n-1 градус, 3.14 и 2) не пункты.\n", 0},
+        MarkupCase{"Emphasis", "**жирный**, *курсив*, _тоже_ и ~~зачёркнутый~~\n", 12},
+        MarkupCase{"Nesting", "***_x_***\n", 8},
+        MarkupCase{"CodeLinkAndImage", "`код`, [ссылка](#F1) и ![рисунок](a.png)\n", 4},
+        MarkupCase{"Addresses", "https://example.org, www.example.org и kto@example.org\n", 3},
+        MarkupCase{"ListItems", "- один\n+ два\n  3. три\n4) четыре\n-\n* пять\n", 6},
+        MarkupCase{"NotListItems", "-- тире\n+1\n1234567890. слишком длинный номер\n7.0\n", 0},
+        MarkupCase{"EscapedSigns", "\\*не курсив\\*, \\_, \\` и \\[\n", 0},
+        MarkupCase{"EscapedBackslash", "\\\\*курсив*\n", 2},
+        MarkupCase{"TaskItem", "- [ ] дело\n", 2},
+        MarkupCase{"RuleAndHeading", "***\n## Заголовок\n", 3}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 // Every cut of a file at a character boundary is still UTF-8; a cut inside a
 // character is not. This checks the decoder on every length of every

@@ -136,6 +136,9 @@ struct BadHelp {
     std::string topic;
     std::function<void(const QString& folder)> prepare; // makes the folder's content
     const char* reason;
+    // Whether a file of the name is in the folder: then the message names
+    // the copy that was read, by its full path.
+    bool found = false;
 };
 
 std::ostream& operator<<(std::ostream& out, const BadHelp& bad) { return out << bad.name; }
@@ -151,7 +154,9 @@ TEST_P(HelpBadInputTest, IsReportedByFileAndTopicAndOpensNoWindow)
 
     ASSERT_EQ(messages_.size(), 1u);
     const std::string& message = messages_.front();
-    EXPECT_THAT(message, HasSubstr("«" + GetParam().fileName + "»"));
+    const std::string file = GetParam().found ? InFolder(QString::fromStdString(GetParam().fileName)).toStdString()
+                                              : GetParam().fileName;
+    EXPECT_THAT(message, HasSubstr("справки «" + file + "»"));
     EXPECT_THAT(message, HasSubstr("«" + GetParam().topic + "»"));
     EXPECT_THAT(message, HasSubstr(GetParam().reason));
     EXPECT_FALSE(CurrentViewer().visible);
@@ -169,24 +174,30 @@ INSTANTIATE_TEST_SUITE_P(
     Table, HelpBadInputTest,
     testing::Values(
         BadHelp{"Missing", "Kestavin.hlp", "F1", [](const QString&) {}, "не найден"},
-        BadHelp{"Empty", "Kestavin.hlp", "F1", [](const QString& f) { Put(f, "Kestavin.hlp", ""); }, "пуст"},
+        BadHelp{"Empty", "Kestavin.hlp", "F1", [](const QString& f) { Put(f, "Kestavin.hlp", ""); }, "пуст", true},
         BadHelp{"UnknownTopic", "Kestavin.hlp", "F1",
-                [](const QString& f) { Put(f, "Kestavin.hlp", kTwoTopics); }, "нет такого раздела"},
+                [](const QString& f) { Put(f, "Kestavin.hlp", kTwoTopics); }, "нет такого раздела", true},
         BadHelp{"EmptyTopicId", "Kestavin.hlp", "",
-                [](const QString& f) { Put(f, "Kestavin.hlp", kTwoTopics); }, "нет такого раздела"},
+                [](const QString& f) { Put(f, "Kestavin.hlp", kTwoTopics); }, "нет такого раздела", true},
         BadHelp{"OverOneMebibyte", "Kestavin.hlp", "F1",
-                [](const QString& f) { Put(f, "Kestavin.hlp", OverTheLimit()); }, "больше 1 МиБ"},
+                [](const QString& f) { Put(f, "Kestavin.hlp", OverTheLimit()); }, "больше 1 МиБ", true},
         BadHelp{"InvalidUtf8", "Kestavin.hlp", "About",
                 [](const QString& f) { Put(f, "Kestavin.hlp", "#topic About \xCE \xF0 \xEF\xF0\xEE\xE3\xF0\xE0\xEC\xEC\xE5\nx\n"); },
-                "UTF-8"},
+                "UTF-8", true},
         BadHelp{"BinaryData", "Kestavin.hlp", "F1",
                 [](const QString& f) { Put(f, "Kestavin.hlp", QByteArray("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16)); },
-                "двоичные данные"},
+                "двоичные данные", true},
         BadHelp{"MalformedTopicLine", "Kestavin.hlp", "F1",
                 [](const QString& f) { Put(f, "Kestavin.hlp", "; справка\n#topic F1\nтекст\n"); },
-                "в строке 2"},
+                "в строке 2", true},
+        BadHelp{"NestedEmphasis", "Kestavin.hlp", "F1",
+                [](const QString& f) {
+                    Put(f, "Kestavin.hlp", "#topic F1 Справка\n" + QByteArray("*_").repeated(3900) + "x"
+                                               + QByteArray("_*").repeated(3900) + "\n");
+                },
+                "больше 512 знаков разметки", true},
         BadHelp{"FolderInTheFilesPlace", "Kestavin.hlp", "F1",
-                [](const QString& f) { QDir(f).mkdir("Kestavin.hlp"); }, "папка"},
+                [](const QString& f) { QDir(f).mkdir("Kestavin.hlp"); }, "папка", true},
         // Each name below would reach a good help file if it were followed.
         BadHelp{"NameWithAFolder", "sub/Kestavin.hlp", "A",
                 [](const QString& f) { Put(f, "sub/Kestavin.hlp", kTwoTopics); }, "без папки"},
@@ -215,6 +226,21 @@ TEST_F(HelpViewerTest, TheFirstFolderThatHasTheFileWins)
     Jump("Kestavin.hlp", "F1");
     EXPECT_THAT(messages_, testing::IsEmpty());
     EXPECT_EQ(CurrentViewer().title, "Из второй");
+}
+
+// Of several copies, the message names the one that was read: the one to mend.
+TEST_F(HelpViewerTest, AMessageAboutTheContentNamesTheCopyThatWasRead)
+{
+    QTemporaryDir second, third;
+    WriteFile(second.filePath("Kestavin.hlp"), "#topic F1\nбез заголовка\n");
+    WriteFile(third.filePath("Kestavin.hlp"), "#topic F1 Справка\nx\n");
+    vcl::help::SetSearchFolders(
+        {folder_.path().toStdString(), second.path().toStdString(), third.path().toStdString()});
+    Jump("Kestavin.hlp", "F1");
+    EXPECT_THAT(messages_, testing::ElementsAre(testing::AllOf(
+                               HasSubstr("справки «" + second.filePath("Kestavin.hlp").toStdString() + "»"),
+                               HasSubstr("в строке 1"))));
+    EXPECT_FALSE(CurrentViewer().visible);
 }
 
 // The program's own folder, then <its folder>/../share/kestavin. The files

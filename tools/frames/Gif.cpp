@@ -5,35 +5,13 @@
 #include <gif_lib.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
-#include <cstring>
-#include <filesystem>
 #include <utility>
-
-#include <fcntl.h>
-#include <limits.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace frames {
 
 namespace {
 
 constexpr std::size_t kMaxColours = 256; // a GIF colour table holds no more
-
-// The temporary file of the writer in progress, for the signal handler,
-// which may touch nothing but these.
-char pendingTemporary[PATH_MAX];
-volatile std::sig_atomic_t temporaryPending = 0;
-
-extern "C" void removeTemporaryAndDie(int signalNumber)
-{
-    if (temporaryPending)
-        unlink(pendingTemporary);
-    std::signal(signalNumber, SIG_DFL);
-    std::raise(signalNumber);
-}
 
 extern "C" int writeBytes(GifFileType* gif, const GifByteType* bytes, int length)
 {
@@ -67,36 +45,18 @@ void Palette::add(const vcl::TBitmap& bitmap)
 }
 
 GifWriter::GifWriter(std::string fileName, int width, int height, const Palette& palette, int delayCentiseconds)
-    : fileName_(std::move(fileName)), width_(width), height_(height), delay_(delayCentiseconds),
-      colours_(palette.colours())
+    : width_(width), height_(height), delay_(delayCentiseconds), colours_(palette.colours()),
+      output_(std::move(fileName))
 {
     if (colours_.size() > kMaxColours)
-        fail("the pictures hold more than 256 colours");
+        output_.fail("the pictures hold more than 256 colours");
     if (colours_.empty())
         colours_.push_back(0xFFFFFFu);
-
-    const std::filesystem::path target(fileName_);
-    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
-    std::string name = (folder / ("." + target.filename().string() + ".XXXXXX")).string();
-    if (name.size() >= sizeof pendingTemporary)
-        fail("the name is too long");
-    const int descriptor = mkstemp(name.data());
-    if (descriptor < 0)
-        fail(std::strerror(errno));
-    temporary_.name = std::move(name);
-    temporary_.descriptor = descriptor;
-    std::memcpy(pendingTemporary, temporary_.name.c_str(), temporary_.name.size() + 1);
-    temporaryPending = 1;
-
-    // mkstemp makes the file private; the picture gets the usual permissions.
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(descriptor, 0666 & ~mask);
 
     int error = 0;
     gif_.reset(EGifOpen(this, writeBytes, &error));
     if (!gif_)
-        fail(GifErrorString(error));
+        output_.fail(GifErrorString(error));
     EGifSetGifVersion(gif_.get(), true);
 
     std::vector<GifColorType> table(static_cast<std::size_t>(tableSize(colours_.size())));
@@ -110,7 +70,7 @@ GifWriter::GifWriter(std::string fileName, int width, int height, const Palette&
     const int described = EGifPutScreenDesc(gif_.get(), width_, height_, 8, 0, map);
     GifFreeMapObject(map);
     if (described == GIF_ERROR)
-        fail(GifErrorString(gif_->Error));
+        output_.fail(GifErrorString(gif_->Error));
 
     // The application extension that makes viewers loop: count 0, for ever.
     static const GifByteType application[] = {'N', 'E', 'T', 'S', 'C', 'A', 'P', 'E', '2', '.', '0'};
@@ -119,19 +79,10 @@ GifWriter::GifWriter(std::string fileName, int width, int height, const Palette&
         EGifPutExtensionBlock(gif_.get(), sizeof application, application) == GIF_ERROR ||
         EGifPutExtensionBlock(gif_.get(), sizeof loopForever, loopForever) == GIF_ERROR ||
         EGifPutExtensionTrailer(gif_.get()) == GIF_ERROR)
-        fail(GifErrorString(gif_->Error));
+        output_.fail(GifErrorString(gif_->Error));
 }
 
 GifWriter::~GifWriter() = default;
-
-GifWriter::Temporary::~Temporary()
-{
-    if (descriptor >= 0)
-        close(descriptor);
-    if (!name.empty() && !renamed)
-        unlink(name.c_str());
-    temporaryPending = 0;
-}
 
 void GifWriter::CloseGif::operator()(GifFileType* gif) const
 {
@@ -141,7 +92,7 @@ void GifWriter::CloseGif::operator()(GifFileType* gif) const
 void GifWriter::addFrame(const vcl::TBitmap& bitmap)
 {
     if (bitmap.Width() != width_ || bitmap.Height() != height_)
-        fail("a picture is " + std::to_string(bitmap.Width()) + " x " + std::to_string(bitmap.Height()) +
+        output_.fail("a picture is " + std::to_string(bitmap.Width()) + " x " + std::to_string(bitmap.Height()) +
              " pixels, not " + std::to_string(width_) + " x " + std::to_string(height_));
 
     GraphicsControlBlock control{};
@@ -153,7 +104,7 @@ void GifWriter::addFrame(const vcl::TBitmap& bitmap)
     const std::size_t length = EGifGCBToExtension(&control, extension);
     if (EGifPutExtension(gif_.get(), GRAPHICS_EXT_FUNC_CODE, static_cast<int>(length), extension) == GIF_ERROR ||
         EGifPutImageDesc(gif_.get(), 0, 0, width_, height_, false, nullptr) == GIF_ERROR)
-        fail(GifErrorString(gif_->Error));
+        output_.fail(GifErrorString(gif_->Error));
 
     std::vector<GifPixelType> line(static_cast<std::size_t>(width_));
     std::uint32_t lastColour = colours_[0];
@@ -164,59 +115,31 @@ void GifWriter::addFrame(const vcl::TBitmap& bitmap)
             if (colour != lastColour) {
                 const auto found = std::find(colours_.begin(), colours_.end(), colour);
                 if (found == colours_.end())
-                    fail("a picture holds a colour outside the palette");
+                    output_.fail("a picture holds a colour outside the palette");
                 lastColour = colour;
                 lastIndex = static_cast<GifPixelType>(found - colours_.begin());
             }
             line[static_cast<std::size_t>(x)] = lastIndex;
         }
         if (EGifPutLine(gif_.get(), line.data(), width_) == GIF_ERROR)
-            fail(GifErrorString(gif_->Error));
+            output_.fail(GifErrorString(gif_->Error));
     }
 }
 
 void GifWriter::commit()
 {
+    // Closing writes the trailer; the output reports a write that failed.
     int error = 0;
     if (EGifCloseFile(gif_.release(), &error) == GIF_ERROR)
-        fail(GifErrorString(error));
-    if (fsync(temporary_.descriptor) != 0)
-        fail(std::strerror(errno));
-    const int descriptor = std::exchange(temporary_.descriptor, -1);
-    if (close(descriptor) != 0)
-        fail(std::strerror(errno));
-    if (std::rename(temporary_.name.c_str(), fileName_.c_str()) != 0)
-        fail(std::strerror(errno));
-    temporary_.renamed = true;
-    temporaryPending = 0;
+        output_.fail(GifErrorString(error));
+    output_.commit();
 }
 
 int GifWriter::write(const std::uint8_t* bytes, int length)
 {
-    int written = 0;
-    while (written < length) {
-        const ssize_t result = ::write(temporary_.descriptor, bytes + written, static_cast<std::size_t>(length - written));
-        if (result < 0 && errno == EINTR)
-            continue;
-        if (result <= 0) {
-            writeError_ = result < 0 ? errno : ENOSPC;
-            break;
-        }
-        written += static_cast<int>(result);
-    }
-    return written;
-}
-
-void GifWriter::fail(const std::string& reason) const
-{
-    const std::string detail = writeError_ ? std::strerror(writeError_) : reason;
-    throw vcl::Exception("cannot write \"" + fileName_ + "\": " + detail);
-}
-
-void GifWriter::removeTemporaryOnSignals()
-{
-    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP})
-        std::signal(signalNumber, removeTemporaryAndDie);
+    // giflib takes fewer bytes than it gave as the failure; the reason stays
+    // with the output, and no exception crosses giflib's C frames.
+    return output_.write(bytes, static_cast<std::size_t>(length)) ? length : 0;
 }
 
 } // namespace frames

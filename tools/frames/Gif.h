@@ -1,6 +1,7 @@
 #pragma once
 // Animated GIFs of the main view.
 
+#include "tools/frames/SafeOutput.h"
 #include "vcl/Bitmap.h"
 
 #include <cstdint>
@@ -24,10 +25,8 @@ private:
 };
 
 /// Writes a GIF that loops forever, one full frame at a time, each shown
-/// for the same delay. The file appears whole or not at all: the frames go
-/// to a temporary file in the same folder, which commit() renames onto the
-/// target; without commit() the temporary is removed. Throws vcl::Exception
-/// naming the file.
+/// for the same delay, through a SafeOutput: a file appears whole at
+/// commit() or not at all. Throws vcl::Exception naming the file.
 class GifWriter {
 public:
     GifWriter(std::string fileName, int width, int height, const Palette& palette, int delayCentiseconds);
@@ -39,35 +38,20 @@ public:
     void addFrame(const vcl::TBitmap& bitmap);
     void commit();
 
-    /// Makes SIGINT, SIGTERM and SIGHUP remove the temporary file of the
-    /// writer in progress before the program ends.
-    static void removeTemporaryOnSignals();
-
     /// Called by giflib with the encoded bytes.
     int write(const std::uint8_t* bytes, int length);
 
 private:
-    [[noreturn]] void fail(const std::string& reason) const;
-
-    /// Removed when dropped, unless renamed onto the target.
-    struct Temporary {
-        std::string name;
-        int descriptor = -1;
-        bool renamed = false;
-        ~Temporary();
-    };
     struct CloseGif {
         void operator()(GifFileType* gif) const;
     };
 
-    std::string fileName_;
     int width_;
     int height_;
     int delay_;
     std::vector<std::uint32_t> colours_;
-    int writeError_ = 0;
-    Temporary temporary_;
-    // Last, so that it goes first: closing writes into the temporary.
+    SafeOutput output_;
+    // Last, so that it goes first: closing writes into the output.
     std::unique_ptr<GifFileType, CloseGif> gif_;
 };
 

@@ -136,7 +136,8 @@ buttons first, then the view menu, then the timer.
   --out DIR     write image1.png, image2.png and image3.png into DIR, an
                 existing folder
   --gif FILE    write the main view as a looping animated GIF at the timer's
-                pace (10 ms a timer event); one frame without --frames
+                pace (10 ms a timer event); one frame without --frames;
+                FILE may be /dev/stdout
   --frames K    K pictures of the main view, 1 <= K <= 9999: the first after
                 the --ticks, each next one --every timer events later; with
                 --out they are image1-0001.png, image1-0002.png, ... and
@@ -146,8 +147,21 @@ buttons first, then the view menu, then the timer.
                 (default 1)
   -h, --help    show this text and exit
 
-Files appear whole or not at all. Exit status: 0 done, 1 an output could not
-be written, 2 bad arguments (nothing is written).
+Files appear whole or not at all: each is written to a temporary file
+.kestavin-frames-XXXXXX.tmp in its folder, then renamed onto its name once it
+is complete and on the disk. A file replaced keeps its mode, and its owner
+where the user may keep it. A symbolic link is followed and its target is
+written that way. A FIFO, a character device (a terminal, /dev/null) and the
+program's own /dev/stdout, /dev/stderr and /dev/fd/N are written in place, as
+streams, which a failure can cut short. A folder, a block device or a socket
+is refused. A run that is killed may leave its temporary file behind; the
+next run that writes into that folder removes it.
+
+While it runs, and only when standard error is a terminal, a line there
+shows the share done and the time left.
+
+Exit status: 0 done, 1 an output could not be written (the message names
+the file and the reason), 2 bad arguments (nothing is written).
 )";
 }
 

@@ -4,6 +4,8 @@
 
 #include "tools/frames/Gif.h"
 #include "tools/frames/Options.h"
+#include "tools/frames/Progress.h"
+#include "tools/frames/SafeOutput.h"
 
 #include "model/MotionModel.h"
 #include "ui/MainForm.h"
@@ -30,6 +32,13 @@ namespace {
 constexpr const char* kProgram = "kestavin-frames";
 constexpr int kCentisecondsPerTimerEvent = 1; // the window's timer fires every 10 ms
 
+// The work counted for the progress line, in timer events: one costs about
+// 20 us, a PNG of the main view about 10 ms (zlib, then the fsync), a GIF
+// frame about 2 ms (0.2 ms learning its colours, the rest encoding it).
+constexpr std::int64_t kPngSteps = 500;
+constexpr std::int64_t kPaletteSteps = 10;
+constexpr std::int64_t kGifSteps = 90;
+
 namespace fs = std::filesystem;
 
 /// Fails before any drawing when an output plainly has nowhere to go.
@@ -37,18 +46,42 @@ void checkOutputs(const Options& options)
 {
     if (!options.outDir.empty() && !fs::is_directory(options.outDir))
         throw vcl::Exception("cannot write into \"" + options.outDir + "\": there is no such folder");
-    if (!options.gifFile.empty()) {
-        const fs::path gif(options.gifFile);
-        const fs::path folder = gif.has_parent_path() ? gif.parent_path() : fs::path(".");
-        if (!fs::is_directory(folder))
-            throw vcl::Exception("cannot write \"" + options.gifFile + "\": there is no folder \"" +
-                                 folder.string() + "\"");
-        if (fs::is_directory(gif))
-            throw vcl::Exception("cannot write \"" + options.gifFile + "\": it is a folder");
-    }
+    if (!options.gifFile.empty())
+        frames::checkOutputName(options.gifFile);
 }
 
-void reachState(const Options& options)
+bool pngFrames(const Options& options)
+{
+    return options.frames && !options.outDir.empty();
+}
+
+/// The steps of a frame in the first run through the frames, which writes
+/// the PNGs and learns the GIF's colours.
+std::int64_t firstRunSteps(const Options& options)
+{
+    return (pngFrames(options) ? kPngSteps : 0) + (options.gifFile.empty() ? 0 : kPaletteSteps);
+}
+
+/// The whole run's work in those steps: the timer events to the state,
+/// then one or two runs through the frames.
+std::int64_t stepsOf(const Options& options)
+{
+    const std::int64_t frames = options.frames.value_or(1);
+    const std::int64_t timerEvents = (frames - 1) * options.every;
+    std::int64_t steps = options.ticks;
+    if (options.frames || !options.gifFile.empty())
+        steps += timerEvents + frames * firstRunSteps(options);
+    if (!options.gifFile.empty())
+        steps += timerEvents + frames * kGifSteps;
+    return steps;
+}
+
+void savePng(const vcl::TBitmap& bitmap, const std::string& fileName)
+{
+    frames::writeWholeFile(fileName, vcl::EncodeBitmapAsPng(bitmap));
+}
+
+void reachState(const Options& options, frames::Progress& progress)
 {
     for (int step = 0; step < std::abs(options.alfa) / 10; ++step) {
         if (options.alfa > 0)
@@ -60,8 +93,10 @@ void reachState(const Options& options)
         Form1->N5Click(nullptr);
     else
         Form1->N6Click(nullptr);
-    for (std::int64_t tick = 0; tick < options.ticks; ++tick)
+    for (std::int64_t tick = 0; tick < options.ticks; ++tick) {
         Form1->Timer1Timer(nullptr);
+        progress.advance();
+    }
 }
 
 std::string inFolder(const std::string& folder, const std::string& name)
@@ -86,25 +121,29 @@ std::unique_ptr<vcl::TBitmap> copyOf(const vcl::TBitmap& bitmap)
 
 /// The main view's frames from the state reached: the first as it stands,
 /// each next one `every` timer events later.
-void forEachFrame(int count, int every, const std::function<void(int, const vcl::TBitmap&)>& visit)
+void forEachFrame(int count, int every, frames::Progress& progress, std::int64_t stepsPerFrame,
+                  const std::function<void(int, const vcl::TBitmap&)>& visit)
 {
     for (int frame = 1; frame <= count; ++frame) {
         if (frame > 1)
-            for (int tick = 0; tick < every; ++tick)
+            for (int tick = 0; tick < every; ++tick) {
                 Form1->Timer1Timer(nullptr);
+                progress.advance();
+            }
         visit(frame, *Form1->Image1->Bitmap());
+        progress.advance(stepsPerFrame);
     }
 }
 
-void writeOutputs(const Options& options)
+void writeOutputs(const Options& options, frames::Progress& progress)
 {
     const int count = options.frames.value_or(1);
 
     if (!options.outDir.empty()) {
-        vcl::SaveBitmapToPng(*Form1->Image2->Bitmap(), inFolder(options.outDir, "image2.png"));
-        vcl::SaveBitmapToPng(*Form1->Image3->Bitmap(), inFolder(options.outDir, "image3.png"));
+        savePng(*Form1->Image2->Bitmap(), inFolder(options.outDir, "image2.png"));
+        savePng(*Form1->Image3->Bitmap(), inFolder(options.outDir, "image3.png"));
         if (!options.frames)
-            vcl::SaveBitmapToPng(*Form1->Image1->Bitmap(), inFolder(options.outDir, "image1.png"));
+            savePng(*Form1->Image1->Bitmap(), inFolder(options.outDir, "image1.png"));
     }
     if (!options.frames && options.gifFile.empty())
         return;
@@ -117,9 +156,9 @@ void writeOutputs(const Options& options)
     const MotionModel start = Model;
     const auto first = copyOf(*Form1->Image1->Bitmap());
     frames::Palette palette;
-    forEachFrame(count, options.every, [&](int frame, const vcl::TBitmap& bitmap) {
-        if (options.frames && !options.outDir.empty())
-            vcl::SaveBitmapToPng(bitmap, inFolder(options.outDir, frameName(frame)));
+    forEachFrame(count, options.every, progress, firstRunSteps(options), [&](int frame, const vcl::TBitmap& bitmap) {
+        if (pngFrames(options))
+            savePng(bitmap, inFolder(options.outDir, frameName(frame)));
         if (!options.gifFile.empty())
             palette.add(bitmap);
     });
@@ -130,7 +169,7 @@ void writeOutputs(const Options& options)
     frames::GifWriter gif(options.gifFile, first->Width(), first->Height(), palette,
                           kCentisecondsPerTimerEvent * options.every);
     gif.addFrame(*first);
-    forEachFrame(count, options.every, [&](int frame, const vcl::TBitmap& bitmap) {
+    forEachFrame(count, options.every, progress, kGifSteps, [&](int frame, const vcl::TBitmap& bitmap) {
         if (frame > 1)
             gif.addFrame(bitmap);
     });
@@ -165,14 +204,15 @@ int main(int argc, char** argv)
         return 0;
     }
 
-    frames::GifWriter::removeTemporaryOnSignals();
+    frames::SafeOutput::installSignalHandlers();
     try {
         checkOutputs(options);
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
         vcl::Application->Initialize();
         vcl::Application->CreateForm(&Form1);
-        reachState(options);
-        writeOutputs(options);
+        frames::Progress progress(stepsOf(options));
+        reachState(options, progress);
+        writeOutputs(options, progress);
     } catch (const std::exception& error) {
         std::cerr << kProgram << ": " << error.what() << "\n";
         leave(1);

@@ -9,11 +9,14 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QRegularExpression>
 
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace vcl::backend {
 
@@ -46,28 +49,192 @@ bool displayConfigured()
     return false;
 }
 
-[[noreturn]] void noDisplay()
+// Standard error as it was before the platform started; while it starts,
+// descriptor 2 goes to a file, since the libraries under a platform
+// (libwayland, for one) write their complaints there themselves.
+int realStderr = STDERR_FILENO;
+std::FILE* capturedStderr = nullptr;
+
+// What the libraries wrote to the file meanwhile, as one line.
+QString capturedComplaints()
 {
-    std::fputs("kestavin: cannot open a window: no display is available (is DISPLAY set and the X server running?)\n",
-               stderr);
+    if (!capturedStderr)
+        return {};
     std::fflush(stderr);
+    std::string text;
+    char buffer[1024];
+    std::rewind(capturedStderr);
+    for (std::size_t n; text.size() < 400 && (n = std::fread(buffer, 1, sizeof buffer, capturedStderr)) > 0;)
+        text.append(buffer, n);
+    return QString::fromLocal8Bit(text).simplified().left(400);
+}
+
+[[noreturn]] void cannotOpenAWindow(const std::string& reason)
+{
+    const std::string line = "kestavin: cannot open a window: " + reason + "\n";
+    std::fflush(stderr);
+    for (std::size_t written = 0; written < line.size();) {
+        const ssize_t n = write(realStderr, line.data() + written, line.size() - written);
+        if (n <= 0)
+            break;
+        written += static_cast<std::size_t>(n);
+    }
     // _exit: nothing of the platform was started that needs taking down, and
     // the platform's own fatal path would abort and dump core.
     _exit(1);
 }
 
+// What the platform said while it started, in order.
+struct StartupMessage {
+    QtMsgType type;
+    QByteArray category;
+    QString text;
+};
+std::vector<StartupMessage> startupMessages;
 QtMessageHandler previousHandler = nullptr;
 
-// While the platform starts, its complaints about a missing display would
-// come as several lines and an abort; we say it in one line instead.
+// One platform Qt tried, and why it did not start.
+struct PlatformAttempt {
+    QString name;
+    bool installed = false;
+    QStringList complaints; // what the platform itself said
+};
+
+// Qt names each platform it tries in a line of its own after the platform's
+// own complaints: "Could not find the Qt platform plugin "x" in ..." when it
+// is not installed, "Could not load ... "x" ... even though it was found."
+// when it failed to start.
+std::vector<PlatformAttempt> platformAttempts()
+{
+    static const QRegularExpression notFound(QStringLiteral("^Could not find the Qt platform plugin \"([^\"]*)\""));
+    static const QRegularExpression notLoaded(QStringLiteral("^Could not load the Qt platform plugin \"([^\"]*)\""));
+    std::vector<PlatformAttempt> attempts;
+    QStringList complaints;
+    for (const StartupMessage& message : startupMessages) {
+        if (message.type == QtFatalMsg)
+            continue;
+        const QString text = message.text.simplified();
+        const QRegularExpressionMatch missing = notFound.match(text);
+        const QRegularExpressionMatch failed = notLoaded.match(text);
+        if (missing.hasMatch() || failed.hasMatch()) {
+            attempts.push_back({(missing.hasMatch() ? missing : failed).captured(1), failed.hasMatch(), complaints});
+            complaints.clear();
+        } else if (!text.isEmpty()) {
+            complaints << text;
+        }
+    }
+    return attempts;
+}
+
+// Qt's fatal message ends with "Available platform plugins are: a, b, c."
+QStringList installedPlatforms(const QString& fatal)
+{
+    static const QRegularExpression available(QStringLiteral("Available platform plugins are: ([^\\n]*)\\."));
+    const QRegularExpressionMatch match = available.match(fatal);
+    if (!match.hasMatch())
+        return {};
+    QStringList names = match.captured(1).split(u',', Qt::SkipEmptyParts);
+    for (QString& name : names)
+        name = name.trimmed();
+    names.sort();
+    return names;
+}
+
+// "QT_QPA_PLATFORM=wayland: the platform "wayland" did not start (Failed to
+// create wl_display (No such file or directory)); installed platforms: ..."
+std::string describeStartFailure(const QString& fatal)
+{
+    QStringList parts;
+    for (const PlatformAttempt& attempt : platformAttempts()) {
+        QString part = "the platform \"" + attempt.name + "\" "
+            + (attempt.installed ? "did not start" : "is not installed");
+        if (!attempt.complaints.isEmpty())
+            part += " (" + attempt.complaints.join("; ") + ")";
+        parts << part;
+    }
+    if (parts.isEmpty())
+        parts << "the platform did not start (" + fatal.section(u'\n', 0, 0).simplified() + ")";
+    QString reason = parts.join("; ");
+    if (const QByteArray asked = qgetenv("QT_QPA_PLATFORM"); !asked.isEmpty())
+        reason = "QT_QPA_PLATFORM=" + QString::fromLocal8Bit(asked) + ": " + reason;
+    if (const QString written = capturedComplaints(); !written.isEmpty())
+        reason += "; also written: \"" + written + "\"";
+    if (const QStringList installed = installedPlatforms(fatal); !installed.isEmpty())
+        reason += "; installed platforms: " + installed.join(", ");
+    return reason.toStdString();
+}
+
+// While the platform starts, its complaints would come as several lines and
+// an abort; they are kept, and on failure said in one line.
 void startupMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if (type == QtFatalMsg)
-        noDisplay();
-    if (QByteArray(context.category ? context.category : "").startsWith("qt.qpa"))
-        return;
-    if (previousHandler)
-        previousHandler(type, context, message);
+        cannotOpenAWindow(describeStartFailure(message));
+    startupMessages.push_back({type, QByteArray(context.category ? context.category : ""), message});
+}
+
+// Descriptor 2 goes into a file of its own while the platform starts, and
+// back when it stands, with what was written there passed on.
+class StderrCapture {
+public:
+    StderrCapture()
+    {
+        std::fflush(stderr);
+        file_ = std::tmpfile();
+        saved_ = file_ ? dup(STDERR_FILENO) : -1;
+        if (saved_ < 0 || dup2(fileno(file_), STDERR_FILENO) < 0) {
+            Close();
+            return;
+        }
+        realStderr = saved_;
+        capturedStderr = file_;
+    }
+
+    ~StderrCapture()
+    {
+        if (saved_ < 0)
+            return;
+        std::fflush(stderr);
+        dup2(saved_, STDERR_FILENO);
+        realStderr = STDERR_FILENO;
+        capturedStderr = nullptr;
+        std::rewind(file_);
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file_)) > 0;)
+            std::fwrite(buffer, 1, n, stderr);
+        Close();
+    }
+
+    StderrCapture(const StderrCapture&) = delete;
+    StderrCapture& operator=(const StderrCapture&) = delete;
+
+private:
+    void Close()
+    {
+        if (saved_ >= 0)
+            close(saved_);
+        saved_ = -1;
+        if (file_)
+            std::fclose(file_);
+        file_ = nullptr;
+    }
+
+    std::FILE* file_ = nullptr;
+    int saved_ = -1;
+};
+
+// What was said while a platform that did start was being started, passed
+// on as it would have been; the platforms' own start-up complaints (those
+// that failed before one started) are noise then.
+void passOnStartupMessages()
+{
+    for (const StartupMessage& message : startupMessages) {
+        if (message.category.startsWith("qt.qpa") || !previousHandler)
+            continue;
+        const QMessageLogContext context(nullptr, 0, nullptr, message.category.constData());
+        previousHandler(message.type, context, message.text);
+    }
+    startupMessages.clear();
 }
 
 } // namespace
@@ -77,11 +244,15 @@ void StartPlatform()
     if (QCoreApplication::instance())
         return; // a host (a test program) started the platform already
     if (!displayConfigured())
-        noDisplay();
+        cannotOpenAWindow("no display is available (neither DISPLAY nor WAYLAND_DISPLAY is set)");
     Platform& platform = ThePlatform();
     previousHandler = qInstallMessageHandler(startupMessageHandler);
-    platform.ownApp = std::make_unique<QApplication>(platform.argc, platform.argv);
+    {
+        StderrCapture capture;
+        platform.ownApp = std::make_unique<QApplication>(platform.argc, platform.argv);
+    }
     qInstallMessageHandler(previousHandler);
+    passOnStartupMessages();
     QApplication::setApplicationName("kestavin");
     QGuiApplication::setDesktopFileName("kestavin");
     stats::Start();

@@ -2,9 +2,13 @@
 // area, where the controls sit at their pixel positions, below it.
 #include "QtBridge.h"
 
+#include "vcl/ScreenPlacement.h"
+
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QMainWindow>
 #include <QMenuBar>
+#include <QScreen>
 
 #include <utility>
 
@@ -88,6 +92,8 @@ public:
 
     void Show() override
     {
+        if (!window_->isVisible())
+            KeepOnItsScreen();
         window_->show();
         window_->raise();
     }
@@ -96,6 +102,23 @@ public:
     bool Visible() const override { return window_->isVisible(); }
 
 private:
+    // The designed place may leave part of the window off a small screen or
+    // one with a large scale factor; the screen is the one the designed top
+    // left corner lies on, or where the window would open without it.
+    void KeepOnItsScreen()
+    {
+        const QRect frame = window_->frameGeometry();
+        QScreen* screen = QGuiApplication::screenAt(frame.topLeft());
+        if (!screen)
+            screen = window_->screen();
+        if (!screen)
+            return;
+        const QRect area = screen->availableGeometry();
+        const ScreenRect placed = KeepOnScreen({frame.x(), frame.y(), frame.width(), frame.height()},
+                                               {area.x(), area.y(), area.width(), area.height()});
+        window_->move(placed.left, placed.top);
+    }
+
     FormWindow* window_ = nullptr; // owned through the widget holder
     QWidget* client_ = nullptr;    // a child of the window
 };

@@ -10,6 +10,7 @@
 #include <QKeyEvent>
 #include <QStyle>
 #include <QTextBrowser>
+#include <QTextCursor>
 #include <QTextDocument>
 #include <QToolButton>
 #include <QUrl>
@@ -94,9 +95,17 @@ public:
         // that is on show is laid out again after every piece the Markdown
         // reader adds, so a long topic would take many times as long.
         auto* page = new SealedDocument(browser_);
+        // And read in one edit block: outside one, the Markdown reader's
+        // cursor lays its paragraph out again after every piece it adds, to
+        // know where it stands, so that a paragraph of 4 000 emphases took
+        // seconds. Nobody undoes a help page.
+        page->setUndoRedoEnabled(false);
+        QTextCursor batch(page);
+        batch.beginEditBlock();
         page->setMarkdown(QString::fromStdString(markdown),
                           QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub
                                                           | QTextDocument::MarkdownNoHTML));
+        batch.endEditBlock();
         QTextDocument* previous = browser_->document();
         browser_->setDocument(page);
         // A link click that led here is still being handled by the old one.

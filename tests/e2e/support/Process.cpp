@@ -158,6 +158,7 @@ bool Process::Running()
     int status = 0;
     if (waitpid(pid_, &status, WNOHANG) == pid_) {
         reaped_ = true;
+        exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         kill(-pid_, SIGKILL);
         return false;
     }

@@ -31,12 +31,16 @@ public:
 
     int pid() const { return pid_; }
     bool Running();
+    /// The status the child exited with once Running() has seen it end;
+    /// -1 while it runs or when a signal ended it.
+    int ExitStatus() const { return exitStatus_; }
     /// What the child has written so far.
     std::string Log() const;
 
 private:
     int pid_ = -1;
     bool reaped_ = false;
+    int exitStatus_ = -1;
     std::filesystem::path logFile_;
 };
 

@@ -40,7 +40,7 @@ Image Image::Crop(int x, int y, int w, int h) const
 
 void Pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
-XServer::XServer(const std::filesystem::path& logFolder)
+XServer::XServer(const std::filesystem::path& logFolder, const std::string& screenSize)
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -48,7 +48,7 @@ XServer::XServer(const std::filesystem::path& logFolder)
     // -displayfd: the server takes the first free display number and writes
     // it to the pipe once it accepts connections.
     server_ = std::make_unique<Process>(
-        std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24",
+        std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", screenSize + "x24",
                                  "-nolisten", "tcp", "-noreset"},
         Environment{}, logFolder / "xvfb.log", fds[1]);
     close(fds[1]);

@@ -37,10 +37,10 @@ using WindowId = unsigned long;
 
 class XServer {
 public:
-    /// Starts Xvfb on a display number it picks itself (so that tests can
-    /// run side by side) and connects to it. Throws std::runtime_error when
-    /// that fails.
-    explicit XServer(const std::filesystem::path& logFolder);
+    /// Starts Xvfb with one screen of `screenSize` pixels ("1280x1024") on
+    /// a display number it picks itself (so that tests can run side by side)
+    /// and connects to it. Throws std::runtime_error when that fails.
+    explicit XServer(const std::filesystem::path& logFolder, const std::string& screenSize = "1280x1024");
     ~XServer();
     XServer(const XServer&) = delete;
     XServer& operator=(const XServer&) = delete;

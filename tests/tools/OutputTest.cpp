@@ -1,0 +1,508 @@
+// Where the built kestavin-frames puts its files: a full disk, links,
+// streams and special files in the way, what an overwritten file keeps,
+// and the temporaries a killed run leaves.
+
+#include "FramesFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <regex>
+#include <thread>
+
+#include <linux/capability.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using frames_test::DecodedGif;
+using frames_test::Outcome;
+using frames_test::RunningProgram;
+using frames_test::ScratchFolder;
+using frames_test::contents;
+using frames_test::messageLine;
+using frames_test::runProgram;
+
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNogroup = 65534;
+
+std::vector<std::string> inFolder(const std::vector<std::string>& arguments, const ScratchFolder& folder)
+{
+    std::vector<std::string> placed;
+    for (const auto& argument : arguments)
+        placed.push_back(argument.starts_with("@") ? folder / argument.substr(1) : argument);
+    return placed;
+}
+
+/// Every hidden name under the folder, at any depth: temporaries.
+std::vector<std::string> hiddenNames(const fs::path& folder)
+{
+    std::vector<std::string> hidden;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.path().filename().string().starts_with("."))
+            hidden.push_back(fs::relative(entry.path(), folder).string());
+    return hidden;
+}
+
+void writeText(const std::string& fileName, const std::string& text)
+{
+    std::ofstream(fileName, std::ios::binary) << text;
+}
+
+bool isRoot()
+{
+    return geteuid() == 0;
+}
+
+// ---------------------------------------------------------------- full disk
+
+/// A tmpfs of 100 KiB mounted on a scratch folder, unmounted when dropped.
+class SmallDisk {
+public:
+    SmallDisk()
+    {
+        if (mount("none", folder_.path().c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=100k,mode=0755") == 0)
+            mounted_ = true;
+        else
+            error_ = errno;
+    }
+    ~SmallDisk()
+    {
+        if (mounted_ && umount2(folder_.path().c_str(), 0) != 0)
+            umount2(folder_.path().c_str(), MNT_DETACH); // still busy: gone once the last user lets go
+    }
+    SmallDisk(const SmallDisk&) = delete;
+    SmallDisk& operator=(const SmallDisk&) = delete;
+
+    bool mounted() const { return mounted_; }
+    std::string whyNot() const { return std::strerror(error_); }
+    const ScratchFolder& folder() const { return folder_; }
+
+    /// Fills the disk with a file named "filler" but for about `room` bytes.
+    void fillLeaving(off_t room) const
+    {
+        const int filler = open((folder_ / "filler").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(filler, 0) << std::strerror(errno);
+        const std::vector<char> page(4096, 'x');
+        off_t written = 0;
+        while (::write(filler, page.data(), page.size()) == static_cast<ssize_t>(page.size()))
+            written += static_cast<off_t>(page.size());
+        EXPECT_EQ(ftruncate(filler, std::max<off_t>(0, written - room)), 0);
+        close(filler);
+    }
+
+private:
+    const ScratchFolder folder_; // first in, last out: the mount goes before the folder
+    bool mounted_ = false;
+    int error_ = 0;
+};
+
+struct FullDiskCase {
+    const char* name;
+    off_t room; // bytes left free on the disk
+    std::vector<std::string> arguments;
+};
+
+void PrintTo(const FullDiskCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ProgramFullDisk : public testing::TestWithParam<FullDiskCase> {};
+
+TEST_P(ProgramFullDisk, ExitsWith1NamingTheFileAndLeavesOnlyWholeFiles)
+{
+    const FullDiskCase& c = GetParam();
+    const SmallDisk disk;
+    if (!disk.mounted())
+        GTEST_SKIP() << "cannot mount a small tmpfs to fill (" << disk.whyNot()
+                     << "); the full-disk cases need root";
+    disk.fillLeaving(c.room);
+
+    // The same export where there is room, for what whole files hold.
+    const ScratchFolder roomy;
+    ASSERT_EQ(runProgram(inFolder(c.arguments, roomy)).status, 0);
+
+    const Outcome run = runProgram(inFolder(c.arguments, disk.folder()));
+    EXPECT_EQ(run.status, 1) << run.err;
+    std::smatch named;
+    const std::string message = messageLine(run.err);
+    ASSERT_TRUE(std::regex_match(message, named,
+                                 std::regex("kestavin-frames: cannot write \"(.+)\": " +
+                                            std::string(std::strerror(ENOSPC)))))
+        << run.err;
+    EXPECT_EQ(fs::path(named[1].str()).parent_path(), disk.folder().path()) << message;
+    EXPECT_FALSE(fs::exists(named[1].str())) << "the file that did not fit is not there";
+
+    EXPECT_EQ(hiddenNames(disk.folder().path()), std::vector<std::string>{}) << "no temporary is left";
+    for (const auto& name : disk.folder().names()) {
+        if (name == "filler")
+            continue;
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(contents(disk.folder() / name).empty());
+        EXPECT_TRUE(contents(disk.folder() / name) == contents(roomy / name)) << "whole, as where there is room";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProgramFullDisk,
+    testing::Values(FullDiskCase{"pngs_with_no_room", 0, {"--alfa", "30", "--out", "@"}},
+                    FullDiskCase{"gif_with_no_room", 0, {"--alfa", "30", "--gif", "@a.gif"}},
+                    // Room for the panels and a few frames (3.7 KB each), not for 200.
+                    FullDiskCase{"png_frames_running_out", 40 * 1024, {"--alfa", "30", "--frames", "200", "--out", "@"}},
+                    FullDiskCase{"gif_running_out", 40 * 1024, {"--alfa", "30", "--frames", "200", "--gif", "@a.gif"}}),
+    [](const testing::TestParamInfo<FullDiskCase>& info) { return std::string(info.param.name); });
+
+// ------------------------------------------- what is in the way of a file
+
+enum class Format { Png, Gif };
+
+void PrintTo(Format format, std::ostream* out)
+{
+    *out << (format == Format::Png ? "PNG" : "GIF");
+}
+
+/// The program writing image1.png into the scratch folder, as a PNG
+/// (`--out`, with image2.png and image3.png beside it) or as a GIF.
+std::vector<std::string> writingImage1(Format format, const ScratchFolder& scratch)
+{
+    if (format == Format::Png)
+        return {"--out", scratch.path().string()};
+    return {"--gif", scratch / "image1.png"};
+}
+
+/// Whether the file holds the window's first main view in the format.
+testing::AssertionResult holdsThePicture(Format format, const std::string& fileName)
+{
+    try {
+        if (format == Format::Gif) {
+            const DecodedGif gif(fileName);
+            if (gif.frames() == 1 && gif.file().SWidth == 441 && gif.file().SHeight == 400)
+                return testing::AssertionSuccess();
+            return testing::AssertionFailure() << fileName << " is not the one picture";
+        }
+        const auto bitmap = vcl::LoadBitmapFromFile(fileName);
+        if (bitmap->Width() == 441 && bitmap->Height() == 400)
+            return testing::AssertionSuccess();
+        return testing::AssertionFailure() << fileName << " is " << bitmap->Width() << " x " << bitmap->Height();
+    } catch (const std::exception& error) {
+        return testing::AssertionFailure() << error.what();
+    }
+}
+
+std::string formatName(const testing::TestParamInfo<Format>& info)
+{
+    return info.param == Format::Png ? "png" : "gif";
+}
+
+struct LinkCase {
+    const char* name;
+    // What is at image1.png before the run: a file, links, a subfolder.
+    void (*prepare)(const ScratchFolder&);
+    const char* writtenTo; // where the picture lands, in the scratch folder
+};
+
+void PrintTo(const LinkCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ProgramTargets : public testing::TestWithParam<std::tuple<LinkCase, Format>> {};
+
+TEST_P(ProgramTargets, TheFileOrTheLinksTargetIsReplacedWholeAndTheLinksStay)
+{
+    const auto& [c, format] = GetParam();
+    const ScratchFolder scratch;
+    c.prepare(scratch);
+    std::vector<std::pair<fs::path, fs::path>> links;
+    for (const auto& entry : fs::recursive_directory_iterator(scratch.path()))
+        if (entry.is_symlink())
+            links.emplace_back(entry.path(), fs::read_symlink(entry.path()));
+
+    const Outcome run = runProgram(writingImage1(format, scratch));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(scratch / c.writtenTo)));
+    EXPECT_TRUE(holdsThePicture(format, scratch / c.writtenTo));
+    for (const auto& [link, target] : links) {
+        EXPECT_TRUE(fs::is_symlink(link)) << link << " was replaced";
+        EXPECT_EQ(fs::read_symlink(link), target);
+    }
+    EXPECT_EQ(hiddenNames(scratch.path()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProgramTargets,
+    testing::Combine(
+        testing::Values(
+            LinkCase{"new_name", [](const ScratchFolder&) {}, "image1.png"},
+            LinkCase{"existing_file", [](const ScratchFolder& s) { writeText(s / "image1.png", "old"); },
+                     "image1.png"},
+            LinkCase{"link_to_a_file",
+                     [](const ScratchFolder& s) {
+                         writeText(s / "real.png", "old");
+                         fs::create_symlink("real.png", s / "image1.png");
+                     },
+                     "real.png"},
+            LinkCase{"absolute_link_to_a_file",
+                     [](const ScratchFolder& s) {
+                         writeText(s / "real.png", "old");
+                         fs::create_symlink(s / "real.png", s / "image1.png");
+                     },
+                     "real.png"},
+            LinkCase{"dangling_link_into_a_subfolder",
+                     [](const ScratchFolder& s) {
+                         fs::create_directory(s / "sub");
+                         fs::create_symlink("sub/new.png", s / "image1.png");
+                     },
+                     "sub/new.png"},
+            // Each link's target is relative to the link's own folder.
+            LinkCase{"chain_of_relative_links",
+                     [](const ScratchFolder& s) {
+                         fs::create_directory(s / "sub");
+                         fs::create_symlink("sub/hop", s / "image1.png");
+                         fs::create_symlink("../real.png", s / "sub/hop");
+                         writeText(s / "real.png", "old");
+                     },
+                     "real.png"}),
+        testing::Values(Format::Png, Format::Gif)),
+    [](const testing::TestParamInfo<std::tuple<LinkCase, Format>>& info) {
+        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) == Format::Png ? "_png" : "_gif");
+    });
+
+// -------------------------------------------------- what the file keeps
+
+/// In the child before the program starts: root without the right to give
+/// files away, as a user who may not keep another's ownership.
+void withoutChown()
+{
+    if (prctl(PR_CAPBSET_DROP, CAP_CHOWN, 0, 0, 0) != 0)
+        _exit(126);
+}
+
+class ProgramOverwriting : public testing::TestWithParam<Format> {};
+
+TEST_P(ProgramOverwriting, KeepsTheModeOfTheFileReplaced)
+{
+    const ScratchFolder scratch;
+    writeText(scratch / "image1.png", "old");
+    ASSERT_EQ(chmod((scratch / "image1.png").c_str(), 0640), 0);
+    const Outcome run = runProgram(writingImage1(GetParam(), scratch));
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(holdsThePicture(GetParam(), scratch / "image1.png"));
+    struct stat replaced{};
+    ASSERT_EQ(stat((scratch / "image1.png").c_str(), &replaced), 0);
+    EXPECT_EQ(replaced.st_mode & 07777, 0640u);
+}
+
+TEST_P(ProgramOverwriting, AsRootKeepsTheOwnerAndTheSetIdBits)
+{
+    if (!isRoot())
+        GTEST_SKIP() << "only root may keep another user's ownership";
+    const ScratchFolder scratch;
+    writeText(scratch / "image1.png", "old");
+    ASSERT_EQ(chown((scratch / "image1.png").c_str(), kNobody, kNogroup), 0);
+    ASSERT_EQ(chmod((scratch / "image1.png").c_str(), 06750), 0);
+    const Outcome run = runProgram(writingImage1(GetParam(), scratch));
+    ASSERT_EQ(run.status, 0) << run.err;
+    struct stat replaced{};
+    ASSERT_EQ(stat((scratch / "image1.png").c_str(), &replaced), 0);
+    EXPECT_EQ(replaced.st_uid, kNobody);
+    EXPECT_EQ(replaced.st_gid, kNogroup);
+    EXPECT_EQ(replaced.st_mode & 07777, 06750u);
+}
+
+TEST_P(ProgramOverwriting, WhereTheOwnerCannotBeKeptDropsOnlyTheSetIdBits)
+{
+    if (!isRoot())
+        GTEST_SKIP() << "needs another user's file in a folder of ours, which only root can make";
+    const ScratchFolder scratch;
+    writeText(scratch / "image1.png", "old");
+    ASSERT_EQ(chown((scratch / "image1.png").c_str(), kNobody, kNogroup), 0);
+    ASSERT_EQ(chmod((scratch / "image1.png").c_str(), 06754), 0);
+    const Outcome run = runProgram(writingImage1(GetParam(), scratch), withoutChown);
+    if (run.status == 126)
+        GTEST_SKIP() << "cannot drop the right to chown files here";
+    ASSERT_EQ(run.status, 0) << run.err;
+    struct stat replaced{};
+    ASSERT_EQ(stat((scratch / "image1.png").c_str(), &replaced), 0);
+    EXPECT_EQ(replaced.st_uid, 0u) << "the writer's own";
+    EXPECT_EQ(replaced.st_mode & 07777, 0754u) << "a set-id bit under another owner would grant what no one did";
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ProgramOverwriting, testing::Values(Format::Png, Format::Gif), formatName);
+
+// ------------------------------------------------------------- streams
+
+/// A child process that opens the FIFO, reads it to its end and copies
+/// what it read into a file; killed if it is still waiting at the end.
+class FifoReader {
+public:
+    FifoReader(const std::string& fifo, const std::string& copy)
+    {
+        child_ = fork();
+        if (child_ == 0) {
+            const int in = open(fifo.c_str(), O_RDONLY);
+            const int out = open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            char buffer[4096];
+            ssize_t length = 0;
+            while (in >= 0 && (length = read(in, buffer, sizeof buffer)) > 0)
+                if (::write(out, buffer, static_cast<std::size_t>(length)) != length)
+                    _exit(1);
+            _exit(in >= 0 && length == 0 ? 0 : 1);
+        }
+    }
+    ~FifoReader()
+    {
+        if (child_ > 0) {
+            kill(child_, SIGKILL);
+            waitpid(child_, nullptr, 0);
+        }
+    }
+    FifoReader(const FifoReader&) = delete;
+    FifoReader& operator=(const FifoReader&) = delete;
+
+    /// Whether it read the FIFO to its end within a few seconds.
+    bool finished()
+    {
+        for (int wait = 0; wait < 500; ++wait) {
+            int status = 0;
+            if (waitpid(child_, &status, WNOHANG) == child_) {
+                child_ = -1;
+                return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    }
+
+private:
+    pid_t child_ = -1;
+};
+
+class ProgramStreams : public testing::TestWithParam<Format> {};
+
+TEST_P(ProgramStreams, AFifoIsWrittenForItsReaderAndStays)
+{
+    const ScratchFolder scratch;
+    const ScratchFolder copies;
+    ASSERT_EQ(mkfifo((scratch / "image1.png").c_str(), 0600), 0);
+    FifoReader reader(scratch / "image1.png", copies / "read");
+    const Outcome run = runProgram(writingImage1(GetParam(), scratch));
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_TRUE(reader.finished()) << "nothing was written into the FIFO";
+    EXPECT_TRUE(fs::is_fifo(scratch / "image1.png")) << "the FIFO was replaced";
+    EXPECT_TRUE(holdsThePicture(GetParam(), copies / "read"));
+    EXPECT_EQ(hiddenNames(scratch.path()), std::vector<std::string>{});
+}
+
+TEST_P(ProgramStreams, ACharacterDeviceIsWrittenIntoAndStays)
+{
+    // A null device of our own where root may make one and use it here
+    // (a folder may forbid devices); else the system's, when writing a GIF.
+    const ScratchFolder scratch;
+    std::string device = scratch / "image1.png";
+    const bool ownNode = mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0 && [&] {
+        const int opened = open(device.c_str(), O_WRONLY);
+        return opened >= 0 && close(opened) == 0;
+    }();
+    if (!ownNode) {
+        fs::remove(device);
+        if (GetParam() == Format::Png)
+            GTEST_SKIP() << "cannot make a device node in the output folder here";
+        device = "/dev/null";
+    }
+    struct stat before{};
+    ASSERT_EQ(stat(device.c_str(), &before), 0);
+    const std::vector<std::string> arguments =
+        GetParam() == Format::Png ? writingImage1(Format::Png, scratch) : std::vector<std::string>{"--gif", device};
+    const Outcome run = runProgram(arguments);
+    EXPECT_EQ(run.status, 0) << run.err;
+    struct stat after{};
+    ASSERT_EQ(stat(device.c_str(), &after), 0);
+    EXPECT_TRUE(S_ISCHR(after.st_mode)) << device << " was replaced";
+    EXPECT_EQ(after.st_rdev, before.st_rdev);
+    EXPECT_EQ(hiddenNames(scratch.path()), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, ProgramStreams, testing::Values(Format::Png, Format::Gif), formatName);
+
+TEST(ProgramStandardOutput, TakesTheGifAsAStream)
+{
+    const ScratchFolder scratch;
+    const Outcome run = runProgram({"--alfa", "30", "--frames", "3", "--gif", "/dev/stdout"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    writeText(scratch / "out.gif", run.out);
+    const DecodedGif gif(scratch / "out.gif");
+    EXPECT_EQ(gif.frames(), 3);
+}
+
+// ---------------------------------------------------------- temporaries
+
+TEST(ProgramTemporaries, StaleOnesOfItsOwnNameGoAndNothingElseDoes)
+{
+    const ScratchFolder scratch;
+    writeText(scratch / ".kestavin-frames-St4le1.tmp", "left by a killed run");
+    // A live writer's, locked as the program locks its own.
+    writeText(scratch / ".kestavin-frames-L1ve00.tmp", "being written");
+    const int live = open((scratch / ".kestavin-frames-L1ve00.tmp").c_str(), O_RDONLY);
+    ASSERT_EQ(flock(live, LOCK_EX), 0);
+    std::vector<std::string> kept = {".kestavin-frames-L1ve00.tmp"};
+    for (const char* lookalike : {".kestavin-frames-AbC12.tmp", ".kestavin-frames-AbC1234.tmp",
+                                  ".kestavin-frames-AbC_12.tmp", "kestavin-frames-AbC123.tmp",
+                                  ".kestavin-frames-AbC123.tmp~", ".kestavin-frames-AbC123.png", ".image1.png.AbC123"}) {
+        writeText(scratch / lookalike, "someone else's");
+        kept.push_back(lookalike);
+    }
+    fs::create_directory(scratch / ".kestavin-frames-F0lder.tmp");
+    writeText(scratch / "linked", "the link's target");
+    fs::create_symlink("linked", scratch / ".kestavin-frames-L1nk00.tmp");
+    kept.insert(kept.end(), {".kestavin-frames-F0lder.tmp", "linked", ".kestavin-frames-L1nk00.tmp"});
+    if (isRoot()) {
+        writeText(scratch / ".kestavin-frames-N0body.tmp", "another user's");
+        ASSERT_EQ(chown((scratch / ".kestavin-frames-N0body.tmp").c_str(), kNobody, kNogroup), 0);
+        kept.push_back(".kestavin-frames-N0body.tmp");
+    }
+
+    const Outcome run = runProgram({"--out", scratch.path().string()});
+    close(live);
+    ASSERT_EQ(run.status, 0) << run.err;
+    kept.insert(kept.end(), {"image1.png", "image2.png", "image3.png"});
+    std::sort(kept.begin(), kept.end());
+    EXPECT_EQ(scratch.names(), kept);
+}
+
+TEST(ProgramTemporaries, AKilledExportsTemporaryIsGoneAfterTheNextRun)
+{
+    const ScratchFolder scratch;
+    {
+        // Long enough to be caught writing: encoding 3000 frames takes seconds.
+        RunningProgram exporting({"--alfa", "30", "--frames", "3000", "--gif", scratch / "a.gif"});
+        bool writing = false;
+        for (int wait = 0; wait < 12'000 && !writing; ++wait) {
+            for (const auto& name : hiddenNames(scratch.path())) {
+                std::error_code gone; // renamed at the end, if the export was quicker than us
+                writing = writing || fs::file_size(scratch / name, gone) > 0;
+            }
+            if (!writing)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_TRUE(writing) << "the export never started its GIF";
+        kill(exporting.pid(), SIGKILL);
+        EXPECT_EQ(exporting.finish().status, 128 + SIGKILL);
+    }
+    ASSERT_EQ(hiddenNames(scratch.path()).size(), 1u) << "the killed export leaves its temporary";
+
+    const Outcome next = runProgram({"--gif", scratch / "b.gif"});
+    ASSERT_EQ(next.status, 0) << next.err;
+    EXPECT_EQ(scratch.names(), std::vector<std::string>{"b.gif"});
+}
+
+} // namespace
