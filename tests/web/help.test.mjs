@@ -9,14 +9,17 @@ import * as h from './harness.mjs';
 
 h.requireChromium();
 
-const prefix = 'Не удаётся открыть раздел «F1» справки «Kestavin.hlp»: ';
+// A file that was found is named by the copy that was read, in the
+// module's file system where the page put it.
+const notFound = 'Не удаётся открыть раздел «F1» справки «Kestavin.hlp»: ';
+const prefix = 'Не удаётся открыть раздел «F1» справки «/kestavin/Kestavin.hlp»: ';
 const valid = (body) => Buffer.from(`#topic F1 Справка\n\n${body}\n\n#topic About О программе\n\nКеставин.\n`);
 const cases = [
-  {name: 'missing', file: null, message: 'файл не найден (искали в папках: «/kestavin»).'},
+  {name: 'missing', file: null, prefix: notFound, message: 'файл не найден (искали в папках: «/kestavin»).'},
   {name: 'empty', file: Buffer.alloc(0), message: 'файл пуст.'},
   {name: 'binary', file: Buffer.from('#topic F1 Справка\n\nтекст\0\n'), message: 'в строке 3 двоичные данные, это не текстовый файл.'},
   {name: 'not UTF-8', file: Buffer.from([...Buffer.from('#topic F1 Help\n\n'), 0xC0, 0x80, 0x0A]), message: 'в строке 3 текст не в кодировке UTF-8.'},
-  {name: 'larger than 1 MiB', file: valid('а'.repeat((1 << 19) + 1)), message: 'файл «/kestavin/Kestavin.hlp» больше 1 МиБ.'},
+  {name: 'larger than 1 MiB', file: valid('а'.repeat((1 << 19) + 1)), message: 'файл больше 1 МиБ.'},
   {name: 'without the topic', file: Buffer.from('#topic About О программе\n\nКеставин.\n'), message: 'в файле нет такого раздела.'},
 ];
 
@@ -39,7 +42,8 @@ describe('a help file that cannot be shown', () => {
       try {
         await page.keyboard.press('F1');
         await page.waitForSelector('dialog.kv-message[open]');
-        assert.deepEqual(await messageState(page), {open: 1, title: 'Справка', text: prefix + c.message});
+        const expected = (c.prefix ?? prefix) + c.message;
+        assert.deepEqual(await messageState(page), {open: 1, title: 'Справка', text: expected});
         assert.equal(await page.$('.kv-help:not([hidden])'), null, 'no help window');
 
         const before = await mainView(page);
@@ -57,7 +61,7 @@ describe('a help file that cannot be shown', () => {
         assert.equal((await messageState(page)).open, 0);
         assert.equal(await page.evaluate(() => document.activeElement.textContent), 'alfa -', 'the focus goes back');
         await page.keyboard.press('F1');
-        assert.equal((await messageState(page)).text, prefix + c.message, 'the file is read again at every request');
+        assert.equal((await messageState(page)).text, expected, 'the file is read again at every request');
         await page.click('.kv-message-ok');
         assert.equal((await messageState(page)).open, 0);
 
