@@ -27,6 +27,9 @@ const src = (...parts) => join(args.source, ...parts);
 const files = {
   'marked.min.js': src('node_modules', 'marked', 'marked.min.js'),
   'purify.min.js': src('node_modules', 'dompurify', 'dist', 'purify.min.js'),
+  'basics.js': src('vcl', 'web', 'page', 'basics.js'),
+  'menubar.js': src('vcl', 'web', 'page', 'menubar.js'),
+  'windows.js': src('vcl', 'web', 'page', 'windows.js'),
   'page.js': src('vcl', 'web', 'page', 'page.js'),
   'page.css': src('vcl', 'web', 'page', 'page.css'),
   'boot.js': src('web', 'boot.js'),
@@ -44,10 +47,12 @@ const fontLicence = 'The fonts Liberation Serif and Liberation Sans come unchang
   + 'fonts-liberation2, compressed to WOFF2. Their copyright and licence:\n\n'
   + readFileSync(args['font-licence'], 'utf8');
 
+// In the order the page runs them.
+const pageScripts = ['marked.min.js', 'purify.min.js', 'basics.js', 'menubar.js', 'windows.js', 'page.js', 'kestavin.js', 'boot.js'];
 const template = readFileSync(src('web', 'index.html'), 'utf8');
 const scriptTag = (name) => `<script src="${name}"></script>`;
 for (const tag of ['<!-- @CSP@ -->', '<link rel="stylesheet" href="page.css">', '<link rel="icon" type="image/png" href="kestavin.png">',
-  ...['marked.min.js', 'purify.min.js', 'page.js', 'kestavin.js', 'boot.js'].map(scriptTag)])
+  ...pageScripts.map(scriptTag)])
   if (!template.includes(tag)) throw new Error(`package.mjs: index.html has no ${tag}`);
 
 function policy(directives) {
@@ -95,13 +100,8 @@ if (css.includes('.woff2"')) throw new Error('package.mjs: page.css names a font
 const embedded = 'globalThis.KESTAVIN_EMBEDDED = '
   + JSON.stringify({wasm: read('kestavin.wasm').toString('base64'), help: read('Kestavin.hlp').toString('base64')}) + ';';
 
-const scripts = {
-  'marked.min.js': text('marked.min.js'),
-  'purify.min.js': text('purify.min.js'),
-  'page.js': text('page.js'),
-  'kestavin.js': embedded + '\n' + text('kestavin.js'),
-  'boot.js': text('boot.js'),
-};
+const scripts = Object.fromEntries(pageScripts.map((name) => [name, text(name)]));
+scripts['kestavin.js'] = embedded + '\n' + scripts['kestavin.js'];
 for (const name of Object.keys(scripts)) scripts[name] = inlineSafe(scripts[name]);
 
 // The fonts' licence goes in as a comment at the end, before the scripts
