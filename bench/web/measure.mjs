@@ -3,7 +3,8 @@
 //  - timer events per second while the page is shown, and the longest gap;
 //  - the WebAssembly frame (one timer event's work, stepped by hand many
 //    times in a row) against the native frame of kestavin_bench, both on
-//    this machine, run in turn;
+//    this machine, taken in turn five times so that a busy spell of the
+//    machine falls on both alike; the ratio is the median of the five;
 //  - the share of a core the page's renderer process takes (and, beside it,
 //    the browser's GPU process, which shows the frames).
 //
@@ -78,10 +79,10 @@ function cpuByType(browserPid) {
 
 // --- the native frame ---------------------------------------------------------------
 
-function nativeFrames() {
+function nativeFrames(repetitions) {
   const out = mkdtempSync(join(tmpdir(), 'kestavin-bench-'));
   try {
-    execFileSync(args.native, ['--benchmark_filter=^Frame/', '--benchmark_repetitions=20',
+    execFileSync(args.native, ['--benchmark_filter=^Frame/', `--benchmark_repetitions=${repetitions}`,
       `--benchmark_out=${join(out, 'frames.json')}`, '--benchmark_out_format=json'],
     {env: {...process.env, QT_QPA_PLATFORM: 'offscreen'}, stdio: ['ignore', 'ignore', 'pipe']});
     const report = JSON.parse(readFileSync(join(out, 'frames.json'), 'utf8'));
@@ -126,7 +127,6 @@ try {
   await page.close();
 
   // The WebAssembly frame: the timer's handler run by hand, many times in a row.
-  const native1 = nativeFrames();
   const framed = await browser.newPage();
   await framed.evaluateOnNewDocument(() => {
     const held = [];
@@ -139,19 +139,26 @@ try {
   });
   await framed.goto(server.url);
   await framed.waitForFunction(() => globalThis.kestavin?.module?._kestavin_web_fire && document.querySelectorAll('canvas').length === 3);
-  const wasm = {};
-  for (const [view, item] of [['StationaryCharge', 'Неподвижный заряд'], ['StationaryField', 'Неподвижное поле']]) {
-    await framed.evaluate((caption) => {
-      for (const node of document.querySelectorAll('[role="menu"] [role="menuitem"]'))
-        if (node.firstChild.textContent === caption) node.click();
-    }, item);
-    await framed.evaluate(() => globalThis.__frames(500)); // warm-up: the engine's optimizing tiers
-    const rounds = [];
-    for (let i = 0; i < 20; ++i) rounds.push(await framed.evaluate(() => globalThis.__frames(1000)));
-    wasm[view] = median(rounds);
+  const views = [['StationaryCharge', 'Неподвижный заряд'], ['StationaryField', 'Неподвижное поле']];
+  const chooseView = (caption) => framed.evaluate((c) => {
+    for (const node of document.querySelectorAll('[role="menu"] [role="menuitem"]'))
+      if (node.firstChild.textContent === c) node.click();
+  }, caption);
+  for (const [, caption] of views) { // warm-up: the engine's optimizing tiers
+    await chooseView(caption);
+    await framed.evaluate(() => globalThis.__frames(2000));
+  }
+  const turns = {StationaryCharge: [], StationaryField: []};
+  for (let turn = 0; turn < 5; ++turn) {
+    const native = nativeFrames(5);
+    for (const [view, caption] of views) {
+      await chooseView(caption);
+      const rounds = [];
+      for (let k = 0; k < 5; ++k) rounds.push(await framed.evaluate(() => globalThis.__frames(1000)));
+      turns[view].push({wasm: median(rounds), native: native[view]});
+    }
   }
   await framed.close();
-  const native2 = nativeFrames();
 
   const f = (x, d = 2) => x.toFixed(d);
   console.log(`\nThe page in headless Chromium (${await browser.version()}), ${seconds} s after 2 s of start-up:`);
@@ -160,11 +167,12 @@ try {
   console.log(`  renderer process      ${f(100 * share('renderer'), 1)} % of one core`);
   console.log(`  GPU process           ${f(100 * share('gpu-process'), 1)} % of one core (showing the frames)`);
   console.log(`  browser process       ${f(100 * share('browser'), 1)} % of one core`);
-  console.log('\nOne timer event\'s work, medians (native: kestavin_bench, before and after the page\'s rounds):');
-  for (const view of ['StationaryCharge', 'StationaryField']) {
-    const native = median([native1[view], native2[view]]);
-    const ratio = wasm[view] / native;
-    console.log(`  ${view.padEnd(17)} WebAssembly ${f(wasm[view], 1).padStart(6)} us   native ${f(native1[view], 1)} / ${f(native2[view], 1)} us`
+  console.log('\nOne timer event\'s work (medians; native: kestavin_bench; five turns of each in turn):');
+  for (const [view] of views) {
+    const t = turns[view];
+    const ratio = median(t.map((x) => x.wasm / x.native));
+    const range = (key) => `${f(Math.min(...t.map((x) => x[key])), 1)} to ${f(Math.max(...t.map((x) => x[key])), 1)}`;
+    console.log(`  ${view.padEnd(17)} WebAssembly ${range('wasm')} us   native ${range('native')} us`
       + `   ratio ${f(ratio)}   target <= 1.5: ${ratio <= 1.5 ? 'met' : 'MISSED'}`);
   }
 } finally {
