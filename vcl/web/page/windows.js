@@ -144,7 +144,6 @@ class HelpWindow {
 }
 HelpWindow.count = 0;
 
-
 // ---------------------------------------------------------------------------
 // The message box: modal, one at a time.
 
