@@ -66,12 +66,29 @@ describe('the form in the page', () => {
     assert.ok(await page.evaluate(() => document.fonts.check('19px "Liberation Serif"')), 'the shipped serif is loaded');
   });
 
-  test('the canvases stay crisp when the page is zoomed: never smoothed', async () => {
+  test('the canvases stay crisp at any device pixel ratio: magnified by whole pixels, never smoothed', async () => {
     const rendering = await page.evaluate(() => [...document.querySelectorAll('canvas')].map((c) => getComputedStyle(c).imageRendering));
     assert.deepEqual(rendering, ['pixelated', 'pixelated', 'pixelated']);
-    await page.setViewport({width: 1024, height: 768, deviceScaleFactor: 2});
-    const box = await page.evaluate(() => { const r = document.querySelector('canvas').getBoundingClientRect(); return [r.width, r.height]; });
-    assert.deepEqual(box, [441, 400], 'one bitmap pixel to one CSS pixel');
+    const [bitmap] = await h.canvases(page);
+    const palette = new Set(bitmap.pixels);
+    for (const ratio of [2, 1.5]) {
+      await page.setViewport({width: 1024, height: 768, deviceScaleFactor: ratio});
+      await h.settle(page);
+      const box = await page.evaluate(() => { const r = document.querySelector('canvas').getBoundingClientRect(); return [r.width, r.height]; });
+      assert.deepEqual(box, [441, 400], 'one bitmap pixel to one CSS pixel');
+      const shot = h.decodePng(Buffer.from(await (await page.$('canvas')).screenshot()));
+      // Smoothing would blend neighbours into colours the bitmap does not hold.
+      const foreign = shot.pixels.filter((p) => !palette.has(p));
+      assert.equal(foreign.length, 0, `${foreign.length} blended pixels at a device pixel ratio of ${ratio}`);
+      if (ratio === 2) {
+        const at = (x, y) => shot.pixels[y * shot.width + x];
+        assert.equal(shot.width, 882);
+        for (let y = 0; y < 400; ++y)
+          for (let x = 0; x < 441; ++x)
+            if (at(2 * x, 2 * y) !== bitmap.pixels[y * 441 + x] || at(2 * x + 1, 2 * y + 1) !== bitmap.pixels[y * 441 + x])
+              assert.fail(`bitmap pixel (${x},${y}) is not a 2 x 2 block on the screen`);
+      }
+    }
   });
 });
 
