@@ -2,13 +2,14 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps run-deps test-deps bench-deps fuzz-deps configure build run test bench package clean fuzz soak memcheck
+.PHONY: all deps run-deps test-deps bench-deps fuzz-deps web-deps configure build run test bench package clean fuzz soak memcheck
 
 all: build
 
 # Package groups (scripts/packages-<group>.txt): `deps` installs every group,
 # `run-deps` what the program needs, `test-deps` that and what the tests need,
-# `bench-deps` and `fuzz-deps` what `make bench` and `make fuzz` need.
+# `bench-deps`, `fuzz-deps` and `web-deps` what `make bench`, `make fuzz`
+# and `make web` need.
 deps:
 	@scripts/install-deps
 run-deps:
@@ -19,6 +20,8 @@ bench-deps:
 	@scripts/install-deps run bench
 fuzz-deps:
 	@scripts/install-deps run fuzz
+web-deps:
+	@scripts/install-deps run web
 
 configure: test-deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTAVIN_WERROR=ON -DKESTAVIN_TESTS=ON >/dev/null
@@ -52,7 +55,7 @@ SANITIZER_ENV = ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan.supp:print_suppressions=0 \
 	QT_NO_XDG_DESKTOP_PORTAL=1
 
-test: build
+test: build web
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTAVIN_SANITIZE=$(SANITIZERS) -DKESTAVIN_WERROR=ON >/dev/null
 	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
@@ -101,6 +104,7 @@ bench: bench-deps
 	$(BENCH_BUILD)/bench/kestavin_bench
 	@scripts/measure-program $(BENCH_BUILD)/ui/kestavin $(BENCH_BUILD)/bench/kestavin_shm_floor \
 		$(BENCH_BUILD)/bench/kestavin_counted $(MEASURE_SECONDS) $(MEASURE_ROUNDS)
+	@$(MAKE) --no-print-directory bench-web
 
 # A Debian package of the program, its help, menu entry and icons:
 # $(BUILD)/kestavin_<version>_<arch>.deb
@@ -109,3 +113,25 @@ package: build
 
 clean:
 	rm -rf $(BUILD)
+
+# --- web build (issue 15) ------------------------------------------------------
+# The browser build (vcl/web, web/): $(WEB_BUILD)/site/ for a web server and
+# $(WEB_BUILD)/kestavin.html, one file that runs offline. Debian's Emscripten
+# brings its system libraries prebuilt, so a first build compiles only ours.
+# Its JavaScript parts need Debian's node-acorn, which a node that is not
+# Debian's own finds through NODE_PATH.
+WEB_BUILD ?= build-web
+WEB_ENV = NODE_PATH=/usr/share/nodejs$(if $(NODE_PATH),:$(NODE_PATH))
+.PHONY: web bench-web
+web: web-deps
+	@$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DKESTAVIN_BACKEND=web -DCMAKE_BUILD_TYPE=Release \
+		-DKESTAVIN_WERROR=ON >/dev/null
+	@$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
+
+# The page in headless Chromium: timer events per second, the WebAssembly
+# frame against the native one ($(BENCH_BUILD)'s benchmark), the renderer's CPU.
+bench-web: web
+	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target kestavin_bench
+	@node bench/web/measure.mjs --site $(WEB_BUILD)/site --native $(BENCH_BUILD)/bench/kestavin_bench \
+		--seconds $(MEASURE_SECONDS)
+# --- end web build ---

@@ -27,11 +27,11 @@ std::vector<CanvasCall> TCanvas::StopRecording()
     return std::exchange(calls_, {});
 }
 
-void TCanvas::record(CanvasCall::Op op, int x1, int y1, int x2, int y2, const std::string& text)
+void TCanvas::record(CanvasCall::Op op, int x1, int y1, int x2, int y2, std::string_view text)
 {
     if (!recording_)
         return;
-    calls_.push_back({op, x1, y1, x2, y2, text, pen_.Color, pen_.Style, brush_.Color});
+    calls_.push_back({op, x1, y1, x2, y2, std::string(text), pen_.Color, pen_.Style, brush_.Color});
 }
 
 void TCanvas::changing()

@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vcl {
@@ -66,7 +67,10 @@ public:
     bool Recording() const { return recording_; }
 
 private:
-    void record(CanvasCall::Op op, int x1, int y1, int x2, int y2, const std::string& text = {});
+    // A view, not a string: a default string would be a temporary at every
+    // call, whose destructor the browser build's exception handling makes
+    // dear on every canvas call.
+    void record(CanvasCall::Op op, int x1, int y1, int x2, int y2, std::string_view text = {});
     void changing();
     void changed();
 

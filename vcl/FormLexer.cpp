@@ -2,13 +2,38 @@
 
 #include "vcl/SysUtils.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <system_error>
 
 namespace vcl::formdef {
 
 namespace {
+
+/// std::from_chars for a double, where the standard library has it (the
+/// browser build's does not). strtod stands in there: that build never
+/// leaves the "C" locale, so the decimal point is always '.'.
+std::from_chars_result parseReal(const char* first, const char* last, double& value)
+{
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+    return std::from_chars(first, last, value);
+#else
+    const std::string text(first, last);
+    char* end = nullptr;
+    errno = 0;
+    const double parsed = std::strtod(text.c_str(), &end);
+    const char* ptr = first + (end - text.c_str());
+    if (end == text.c_str())
+        return {first, std::errc::invalid_argument};
+    if (errno == ERANGE)
+        return {ptr, std::errc::result_out_of_range};
+    value = parsed;
+    return {ptr, std::errc()};
+#endif
+}
 
 bool isIdentStart(char c)
 {
@@ -230,7 +255,7 @@ void Lexer::readNumber(Token& token)
     std::from_chars_result result{};
     if (isFloat) {
         token.kind = Token::Float;
-        result = std::from_chars(first, last, token.real);
+        result = parseReal(first, last, token.real);
     } else {
         token.kind = Token::Integer;
         result = std::from_chars(first, last, token.integer);

@@ -86,7 +86,7 @@ void FormLoader::Load(TForm& form, std::string_view text, const FormBindings& bi
 
     for (const auto& [field, assign] : bindings.fields) {
         const bool defined = std::any_of(loader.named_.begin(), loader.named_.end(),
-                                         [&field](const auto& named) { return named.first == field; });
+                                         [&name = field](const auto& named) { return named.first == name; });
         if (!defined)
             Fail(root.line, "the definition has no component for the field " + quoted(field) + " of " + bindings.className);
     }

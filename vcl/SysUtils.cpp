@@ -1,6 +1,8 @@
 #include "vcl/SysUtils.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdio>
 #include <cmath>
 #include <utility>
 #include <vector>
@@ -21,9 +23,17 @@ std::string scientific(long double magnitude, int precision)
 {
     // Enough for the longest exponent and every digit asked for.
     std::vector<char> buffer(static_cast<std::size_t>(precision) + 16);
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
     const auto result = std::to_chars(buffer.data(), buffer.data() + buffer.size(), magnitude,
                                       std::chars_format::scientific, precision);
     return std::string(buffer.data(), result.ptr);
+#else
+    // The browser build's standard library writes no floating point with
+    // to_chars; its printf is exact as well, and that build never leaves the
+    // "C" locale.
+    const int length = std::snprintf(buffer.data(), buffer.size(), "%.*Le", precision, magnitude);
+    return std::string(buffer.data(), static_cast<std::size_t>(std::max(length, 0)));
+#endif
 }
 
 struct Decimal {

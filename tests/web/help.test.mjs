@@ -1,0 +1,125 @@
+// A help file that cannot be shown: the page gives the desktop's message
+// (the same shared reader makes it) in a modal box, one at a time, and the
+// animation goes on under it. And a help file written to reach out (script,
+// images, links to elsewhere, raw HTML) shows nothing but its text.
+import assert from 'node:assert/strict';
+import {after, before, describe, test} from 'node:test';
+
+import * as h from './harness.mjs';
+
+h.requireChromium();
+
+// A file that was found is named by the copy that was read, in the
+// module's file system where the page put it.
+const notFound = 'Не удаётся открыть раздел «F1» справки «Kestavin.hlp»: ';
+const prefix = 'Не удаётся открыть раздел «F1» справки «/kestavin/Kestavin.hlp»: ';
+const valid = (body) => Buffer.from(`#topic F1 Справка\n\n${body}\n\n#topic About О программе\n\nКеставин.\n`);
+const cases = [
+  {name: 'missing', file: null, prefix: notFound, message: 'файл не найден (искали в папках: «/kestavin»).'},
+  {name: 'empty', file: Buffer.alloc(0), message: 'файл пуст.'},
+  {name: 'binary', file: Buffer.from('#topic F1 Справка\n\nтекст\0\n'), message: 'в строке 3 двоичные данные, это не текстовый файл.'},
+  {name: 'not UTF-8', file: Buffer.from([...Buffer.from('#topic F1 Help\n\n'), 0xC0, 0x80, 0x0A]), message: 'в строке 3 текст не в кодировке UTF-8.'},
+  {name: 'larger than 1 MiB', file: valid('а'.repeat((1 << 19) + 1)), message: 'файл больше 1 МиБ.'},
+  {name: 'without the topic', file: Buffer.from('#topic About О программе\n\nКеставин.\n'), message: 'в файле нет такого раздела.'},
+];
+
+let browser;
+before(async () => { browser = await h.launch(); });
+after(async () => { await browser?.close(); });
+
+const messageState = (page) => page.evaluate(() => ({
+  open: document.querySelectorAll('dialog.kv-message[open]').length,
+  title: document.querySelector('.kv-message-title')?.textContent,
+  text: document.querySelector('.kv-message-text')?.textContent,
+}));
+const mainView = async (page) => (await h.canvases(page))[0].pixels.join(',');
+
+describe('a help file that cannot be shown', () => {
+  for (const c of cases) {
+    test(`${c.name}: the message names the file, the topic and the reason; the animation goes on`, async () => {
+      const server = await h.serve(h.site, {'/Kestavin.hlp': c.file});
+      const page = await h.openPage(browser, server.url);
+      try {
+        await page.keyboard.press('F1');
+        await page.waitForSelector('dialog.kv-message[open]');
+        const expected = (c.prefix ?? prefix) + c.message;
+        assert.deepEqual(await messageState(page), {open: 1, title: 'Справка', text: expected});
+        assert.equal(await page.$('.kv-help:not([hidden])'), null, 'no help window');
+
+        const before = await mainView(page);
+        await page.waitForFunction((b) => [...document.querySelectorAll('canvas')][0].toDataURL() !== b, {timeout: 10000},
+          await page.evaluate(() => document.querySelector('canvas').toDataURL()));
+        assert.notEqual(await mainView(page), before, 'the timer goes on while the box is up');
+
+        // Modal: the form takes neither clicks nor keys meanwhile; a second F1 makes no second box.
+        await page.mouse.click(624, 304 + 19 + 8);
+        await page.keyboard.press('F1');
+        assert.equal((await messageState(page)).open, 1);
+        assert.equal((await page.evaluate(() => globalThis.kestavin.page.snapshot())).labels[1].text, '0');
+
+        await page.keyboard.press('Escape');
+        assert.equal((await messageState(page)).open, 0);
+        assert.equal(await page.evaluate(() => document.activeElement.textContent), 'alfa -', 'the focus goes back');
+        await page.keyboard.press('F1');
+        assert.equal((await messageState(page)).text, expected, 'the file is read again at every request');
+        await page.click('.kv-message-ok');
+        assert.equal((await messageState(page)).open, 0);
+
+        // A missing file is the server's 404, which the browser itself
+        // reports; of a file too large the page reads no more than the limit
+        // and cancels the rest of the download.
+        const expectedProblem = c.file === null ? /404|Kestavin\.hlp/ : /Kestavin\.hlp net::ERR_ABORTED/;
+        const problems = page.problems.filter((p) => !expectedProblem.test(p));
+        assert.deepEqual(problems, []);
+      } finally {
+        await page.close();
+        await server.close();
+      }
+    });
+  }
+});
+
+describe('a help file that tries to reach out', () => {
+  test('shows its text: no script runs, nothing is loaded, links lead only to its own topics', async () => {
+    const hostile = valid([
+      '<script>globalThis.__ran = 1</script>',
+      '<img src="http://127.0.0.1:9/x.png" onerror="globalThis.__ran = 2">',
+      '![a picture](http://127.0.0.1:9/y.png)',
+      '[a page](http://127.0.0.1:9/page) [a script](javascript:globalThis.__ran=3) [a file](file:///etc/passwd)',
+      '[another help](Other.hlp#F1) [the other topic](#About) <a href="#About" onclick="globalThis.__ran=4">raw</a>',
+      '<iframe src="http://127.0.0.1:9/"></iframe> <style>body{display:none}</style>',
+    ].join('\n\n'));
+    const requests = [];
+    const server = await h.serve(h.site, {'/Kestavin.hlp': hostile});
+    const page = await h.openPage(browser, server.url);
+    page.on('request', (r) => requests.push(r.url()));
+    try {
+      await page.keyboard.press('F1');
+      await page.waitForSelector('.kv-help:not([hidden])');
+      const body = await page.evaluate(() => {
+        const b = document.querySelector('.kv-help-body');
+        return {links: [...b.querySelectorAll('a[href]')].map((a) => a.getAttribute('href')),
+          elements: [...b.querySelectorAll('*')].map((e) => e.tagName.toLowerCase()).filter((t) => !['h1', 'p', 'a', 'br'].includes(t)),
+          handlers: [...b.querySelectorAll('*')].filter((e) => [...e.attributes].some((a) => a.name.startsWith('on'))).length,
+          text: b.innerText};
+      });
+      assert.deepEqual(body.links, ['#About']);
+      assert.deepEqual(body.elements, []);
+      assert.equal(body.handlers, 0);
+      assert.match(body.text, /<script>globalThis.__ran = 1<\/script>/, 'raw HTML shows as text');
+      for (const link of ['a page', 'a script', 'a file', 'another help', 'a picture']) {
+        const dead = await page.$(`xpath///*[contains(@class,"kv-help-body")]//a[not(@href)][text()="${link}"]`);
+        if (dead) await dead.click();
+      }
+      await page.click('xpath///*[contains(@class,"kv-help-body")]//a[@href="#About"]');
+      assert.equal(await page.$eval('.kv-help-caption', (c) => c.textContent), 'О программе');
+      assert.equal(await page.evaluate(() => globalThis.__ran), undefined);
+      assert.equal(page.url(), server.url);
+      assert.deepEqual(requests, [], 'nothing was loaded');
+      assert.deepEqual(page.problems, []);
+    } finally {
+      await page.close();
+      await server.close();
+    }
+  });
+});

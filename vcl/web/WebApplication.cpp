@@ -1,0 +1,136 @@
+// The application in the page: the page's own event loop, the program's
+// icon as the page's, message boxes in the page, and TextOut's cells drawn
+// by the browser.
+#include "WebPage.h"
+
+#include "vcl/backend/Backend.h"
+
+#include <emscripten.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <utility>
+
+namespace vcl::backend {
+
+namespace {
+
+// clang-format off
+EM_JS(void, js_set_icon, (const char* png, int size), {
+    Module.page.setIcon(HEAPU8.slice(png, png + size));
+});
+EM_JS(void, js_show_message, (int error, const char* title, const char* text, int closed), {
+    Module.page.showMessage(error ? 'error' : 'warning', UTF8ToString(title), UTF8ToString(text), closed);
+});
+EM_JS(void, js_text_cell, (const char* name, int height, int style, const char* text,
+                           unsigned color, unsigned back, int* extent, int measureOnly, void* pixels), {
+    const page = Module.page;
+    const font = page.fontOf(UTF8ToString(name), height, style, 0);
+    const value = UTF8ToString(text);
+    if (measureOnly) {
+        const cell = page.measureText(font, value);
+        HEAP32[extent >> 2] = cell.width;
+        HEAP32[(extent >> 2) + 1] = cell.height;
+        return;
+    }
+    const width = HEAP32[extent >> 2];
+    const cellHeight = HEAP32[(extent >> 2) + 1];
+    page.renderText(font, value, color, back, new Uint32Array(HEAPU8.buffer, pixels, width * cellHeight), width, cellHeight);
+});
+// clang-format on
+
+// Where the page puts the help file (web/boot.js) before the program starts:
+// the program's own folder, the first the help lookup searches.
+constexpr const char* kProgramFolder = "/kestavin";
+
+bool started = false;
+
+} // namespace
+
+void StartPlatform()
+{
+    if (started)
+        return;
+    if (!web::PageReady()) {
+        std::fputs("kestavin: cannot open a window: the page did not set itself up for the program\n", stderr);
+        std::exit(1);
+    }
+    started = true;
+}
+
+bool CanShowWindows()
+{
+    return started;
+}
+
+// The page's event loop is the browser's, which goes on after the entry
+// has returned. Leaving through the runtime's unwind keeps everything the
+// entry built alive, with no destructor run: the page needs its forms for
+// as long as it is open.
+void RunEventLoop()
+{
+    emscripten_exit_with_live_runtime();
+}
+
+// The browser's loop ends with the page; a closed main form leaves it empty.
+void QuitEventLoop() {}
+
+void StopPlatform()
+{
+    started = false;
+}
+
+bool SetProgramIcon(const char* png, std::size_t size)
+{
+    static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (!started || size < sizeof kSignature || std::memcmp(png, kSignature, sizeof kSignature) != 0)
+        return false;
+    js_set_icon(png, static_cast<int>(size));
+    return true;
+}
+
+// A page cannot wait for a message to be closed: the box is modal to the
+// user, the call returns at once, and `onClosed` runs when the user has
+// closed it. A message that comes while one is shown waits for it.
+void ShowMessageBox(MessageKind kind, const std::string& title, const std::string& text,
+                    std::function<void()> onClosed)
+{
+    // The callback removes itself once it has run.
+    auto callback = std::make_shared<int>(0);
+    *callback = web::AddCallback([callback, onClosed = std::move(onClosed)] {
+        const int id = *callback;
+        if (onClosed)
+            onClosed();
+        web::RemoveCallback(id);
+    });
+    js_show_message(kind == MessageKind::Error ? 1 : 0, title.c_str(), text.c_str(), *callback);
+}
+
+std::optional<std::string> ProgramFolder()
+{
+    if (!started)
+        return std::nullopt;
+    return std::string(kProgramFolder);
+}
+
+TextCell RenderTextCell(const TFont& font, TColor color, TColor back, const std::string& text)
+{
+    TextCell cell;
+    if (!started)
+        return cell;
+    const web::PageFont f(font);
+    int extent[2] = {0, 0};
+    js_text_cell(f.name.c_str(), f.height, f.style, text.c_str(), 0, 0, extent, 1, nullptr);
+    if (extent[0] <= 0 || extent[1] <= 0)
+        return cell;
+    cell.width = extent[0];
+    cell.height = extent[1];
+    cell.pixels.resize(static_cast<std::size_t>(cell.width) * static_cast<std::size_t>(cell.height));
+    js_text_cell(f.name.c_str(), f.height, f.style, text.c_str(), ColorToRGB(color), ColorToRGB(back), extent, 0,
+                 cell.pixels.data());
+    return cell;
+}
+
+} // namespace vcl::backend

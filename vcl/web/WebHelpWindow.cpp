@@ -1,0 +1,118 @@
+// The help viewer's window as an in-page window (page/page.js HelpWindow):
+// Markdown through marked, sanitized by DOMPurify, no resource loaded.
+#include "WebPage.h"
+
+#include "vcl/backend/Backend.h"
+
+#include <emscripten.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <unordered_map>
+#include <utility>
+
+namespace vcl::backend {
+
+namespace {
+
+// clang-format off
+EM_JS(void, js_create_help, (int id, int back), { Module.page.createHelpWindow(id, back); });
+EM_JS(void, js_destroy_help, (int id), { Module.page.destroyHelpWindow(id); });
+EM_JS(void, js_help_show_page, (int id, const char* title, const char* markdown, int canGoBack), {
+    Module.page.helpShowPage(id, UTF8ToString(title), UTF8ToString(markdown), canGoBack !== 0);
+});
+EM_JS(void, js_help_present, (int id), { Module.page.helpPresent(id); });
+EM_JS(int, js_help_visible, (int id), { return Module.page.helpVisible(id) ? 1 : 0; });
+EM_JS(char*, js_help_plain_text, (int id), {
+    const text = Module.page.helpPlainText(id);
+    const size = lengthBytesUTF8(text) + 1;
+    const pointer = _malloc(size);
+    stringToUTF8(text, pointer, size);
+    return pointer;
+});
+// clang-format on
+
+class WebHelpWindowPeer;
+
+std::unordered_map<int, WebHelpWindowPeer*>& Windows()
+{
+    static auto* windows = new std::unordered_map<int, WebHelpWindowPeer*>;
+    return *windows;
+}
+
+class WebHelpWindowPeer : public HelpWindowPeer {
+public:
+    explicit WebHelpWindowPeer(HelpWindowEvents events)
+        : id_(web::NewId()), events_(std::move(events)), back_(web::AddCallback([this] { events_.backChosen(); }))
+    {
+        js_create_help(id_, back_);
+        Windows().emplace(id_, this);
+    }
+
+    ~WebHelpWindowPeer() override
+    {
+        Windows().erase(id_);
+        web::RemoveCallback(back_);
+        if (web::PageReady())
+            js_destroy_help(id_);
+    }
+
+    void ShowPage(const std::string& title, const std::string& markdown, bool canGoBack) override
+    {
+        js_help_show_page(id_, title.c_str(), markdown.c_str(), canGoBack ? 1 : 0);
+    }
+
+    void Present() override { js_help_present(id_); }
+    bool Visible() const override { return js_help_visible(id_) != 0; }
+
+    std::string PlainText() const override
+    {
+        char* text = js_help_plain_text(id_);
+        std::string result(text);
+        std::free(text);
+        return result;
+    }
+
+    // The page keeps only links to "#id" (see page.js): a fragment alone.
+    void LinkChosen(const std::string& topic)
+    {
+        HelpLink link;
+        link.hasFragment = true;
+        link.fragment = topic;
+        events_.linkChosen(link);
+    }
+
+private:
+    int id_;
+    HelpWindowEvents events_;
+    int back_;
+};
+
+} // namespace
+
+std::unique_ptr<HelpWindowPeer> CreateHelpWindowPeer(HelpWindowEvents events)
+{
+    return std::make_unique<WebHelpWindowPeer>(std::move(events));
+}
+
+} // namespace vcl::backend
+
+extern "C" {
+
+/// The reader chose a link to a topic in the help window `id`.
+EMSCRIPTEN_KEEPALIVE void kestavin_web_help_link(int id, const char* topic)
+{
+    const auto& windows = vcl::backend::Windows();
+    const auto found = windows.find(id);
+    if (found == windows.end())
+        return;
+    try {
+        found->second->LinkChosen(topic);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kestavin: %s\n", e.what());
+    }
+}
+
+} // extern "C"

@@ -1,0 +1,186 @@
+// The page side of the web backend (see page.js): a form's menu bar.
+'use strict';
+
+(function (parts) {
+
+const {element, shortcutText} = parts;
+
+// ---------------------------------------------------------------------------
+// The menu bar, after the WAI-ARIA menubar pattern: one tab stop for the bar,
+// arrows move, Enter and Space choose, Escape closes and gives focus back.
+
+class MenuBar {
+  constructor(host, onChoose) {
+    this.onChoose = onChoose;
+    this.bar = element('div', 'kv-menubar', {role: 'menubar', 'aria-label': 'Главное меню'});
+    host.appendChild(this.bar);
+    this.tops = [];          // {item, button, menu, entries: [{item, node}]}
+    this.openIndex = -1;
+    this.returnFocus = null; // where focus goes back to when the bar is left
+    this.bar.addEventListener('keydown', (e) => this.onKey(e));
+    // A click on the bar focuses it before the click arrives: note where the
+    // focus was first, to give it back.
+    this.bar.addEventListener('pointerdown', () => {
+      if (!this.bar.contains(document.activeElement)) this.returnFocus = document.activeElement;
+    }, true);
+    this.bar.addEventListener('focusout', (e) => {
+      if (!this.bar.contains(e.relatedTarget)) this.close();
+    });
+    document.addEventListener('pointerdown', (e) => {
+      if (!this.bar.contains(e.target)) this.close();
+    }, true);
+  }
+
+  // items: [{id, caption, shortCut, items: [...]}] for the top level
+  build(items) {
+    this.bar.textContent = '';
+    this.tops = [];
+    this.openIndex = -1;
+    items.forEach((item, index) => {
+      const button = element('div', 'kv-menubar-item', {role: 'menuitem', tabindex: index === 0 ? '0' : '-1'});
+      button.textContent = item.caption;
+      const top = {item, button, menu: null, entries: []};
+      if (item.items.length) {
+        button.setAttribute('aria-haspopup', 'menu');
+        button.setAttribute('aria-expanded', 'false');
+        const menu = element('div', 'kv-menu', {role: 'menu', 'aria-label': item.caption});
+        menu.hidden = true;
+        for (const child of item.items) {
+          const node = element('div', 'kv-menu-item', {role: 'menuitem', tabindex: '-1'});
+          const caption = element('span', 'kv-menu-caption');
+          caption.textContent = child.caption;
+          node.appendChild(caption);
+          if (child.shortCut) {
+            const keys = shortcutText(child.shortCut);
+            node.setAttribute('aria-keyshortcuts', keys.replace(/Ctrl/, 'Control'));
+            const hint = element('span', 'kv-menu-shortcut', {'aria-hidden': 'true'});
+            hint.textContent = keys;
+            node.appendChild(hint);
+          }
+          node.addEventListener('click', (e) => { e.stopPropagation(); this.choose(child); });
+          node.addEventListener('pointerenter', () => node.focus());
+          menu.appendChild(node);
+          top.entries.push({item: child, node});
+        }
+        button.appendChild(menu);
+      }
+      button.addEventListener('click', (e) => {
+        if (top.menu && top.menu.contains(e.target)) return;
+        if (!top.menu) { this.choose(item); return; }
+        if (this.openIndex === index) this.close(); else this.open(index, 0);
+      });
+      button.addEventListener('pointerenter', () => {
+        if (this.openIndex >= 0 && this.openIndex !== index) this.open(index, -1);
+      });
+      top.menu = button.querySelector('.kv-menu');
+      this.bar.appendChild(button);
+      this.tops.push(top);
+    });
+  }
+
+  // F10: into the bar, and out of it again as the classic menu bar does.
+  toggleFocus() {
+    if (!this.tops.length) return;
+    if (this.bar.contains(document.activeElement)) { this.leave(); return; }
+    this.returnFocus = document.activeElement;
+    this.focusTop(0);
+  }
+
+  focusTop(index) {
+    this.tops.forEach((t, i) => t.button.setAttribute('tabindex', i === index ? '0' : '-1'));
+    this.tops[index].button.focus();
+  }
+
+  // entry: index of the item to focus, -1 for none (hover), 'last' for the last
+  open(index, entry) {
+    if (this.openIndex >= 0 && this.openIndex !== index) this.closeMenu(this.openIndex);
+    const top = this.tops[index];
+    if (!this.bar.contains(document.activeElement)) this.returnFocus = document.activeElement;
+    this.focusTop(index);
+    if (!top.menu) { this.openIndex = -1; return; }
+    top.menu.hidden = false;
+    top.button.setAttribute('aria-expanded', 'true');
+    this.openIndex = index;
+    if (entry === 'last') entry = top.entries.length - 1;
+    if (entry >= 0 && top.entries[entry]) top.entries[entry].node.focus();
+  }
+
+  closeMenu(index) {
+    const top = this.tops[index];
+    if (top && top.menu) {
+      top.menu.hidden = true;
+      top.button.setAttribute('aria-expanded', 'false');
+    }
+  }
+
+  close() {
+    if (this.openIndex >= 0) this.closeMenu(this.openIndex);
+    this.openIndex = -1;
+  }
+
+  leave() {
+    this.close();
+    const back = this.returnFocus;
+    this.returnFocus = null;
+    if (back && back !== document.body && document.contains(back) && !this.bar.contains(back)) back.focus();
+    else if (document.activeElement && this.bar.contains(document.activeElement)) document.activeElement.blur();
+  }
+
+  choose(item) {
+    this.leave();
+    this.onChoose(item);
+  }
+
+  onKey(e) {
+    const topIndex = this.tops.findIndex((t) => t.button === e.target || t.button.contains(e.target));
+    if (topIndex < 0) return;
+    const top = this.tops[topIndex];
+    const entryIndex = top.entries.findIndex((en) => en.node === e.target);
+    const inMenu = entryIndex >= 0;
+    const n = this.tops.length;
+    let handled = true;
+    switch (e.key) {
+      case 'ArrowRight':
+      case 'ArrowLeft': {
+        const next = (topIndex + (e.key === 'ArrowRight' ? 1 : n - 1)) % n;
+        if (this.openIndex >= 0) this.open(next, 0); else this.focusTop(next);
+        break;
+      }
+      case 'ArrowDown':
+      case 'ArrowUp':
+        if (inMenu) {
+          const m = top.entries.length;
+          const next = (entryIndex + (e.key === 'ArrowDown' ? 1 : m - 1)) % m;
+          top.entries[next].node.focus();
+        } else if (top.menu) {
+          this.open(topIndex, e.key === 'ArrowDown' ? 0 : 'last');
+        }
+        break;
+      case 'Home':
+      case 'End':
+        if (inMenu) top.entries[e.key === 'Home' ? 0 : top.entries.length - 1].node.focus();
+        else this.focusTop(e.key === 'Home' ? 0 : n - 1);
+        break;
+      case 'Enter':
+      case ' ':
+        if (inMenu) this.choose(top.entries[entryIndex].item);
+        else if (top.menu) this.open(topIndex, 0);
+        else this.choose(top.item);
+        break;
+      case 'Escape':
+        if (inMenu) { this.close(); this.focusTop(topIndex); } else { this.leave(); }
+        break;
+      case 'Tab':
+        this.close();
+        handled = false;
+        break;
+      default:
+        handled = false;
+    }
+    if (handled) { e.preventDefault(); e.stopPropagation(); }
+  }
+}
+
+Object.assign(parts, {MenuBar});
+
+})(globalThis.KestavinParts ??= {});

@@ -1,0 +1,411 @@
+// The page side of the web backend: the DOM that stands for the forms and
+// their controls, the browser's text drawing and interval timer; with
+// basics.js (fonts, keys), menubar.js (the menu bar) and windows.js (the help
+// viewer's window, the message box), loaded before it in that order. The C++
+// side (vcl/web/*.cpp) calls it through Module.page; what the user does
+// comes back through the callbacks given to the constructor. Nothing here
+// knows the program: it knows forms, controls, menus and help topics.
+'use strict';
+
+(function (global, parts) {
+
+const {cssFont, rgbCss, shortcutOf, element, MenuBar, HelpWindow, MessageBox} = parts;
+
+// ---------------------------------------------------------------------------
+// A form's window: the menu bar on top, the client area below it.
+
+class FormWindow {
+  constructor(host, onChoose) {
+    this.node = element('div', 'kv-form');
+    this.node.hidden = true;
+    this.menuHost = element('div', 'kv-menu-host');
+    this.menuHost.hidden = true;
+    this.client = element('div', 'kv-client');
+    this.node.append(this.menuHost, this.client);
+    host.appendChild(this.node);
+    this.menuBar = new MenuBar(this.menuHost, onChoose);
+    this.menuItems = [];  // the top-level items' data
+    this.shortcuts = new Map(); // shortcut code -> item data
+    this.caption = '';
+  }
+
+  rebuildMenu() {
+    this.shortcuts.clear();
+    const visit = (list) => {
+      for (const item of list) {
+        if (item.shortCut && !this.shortcuts.has(item.shortCut)) this.shortcuts.set(item.shortCut, item);
+        visit(item.items);
+      }
+    };
+    visit(this.menuItems);
+    this.menuBar.build(this.menuItems);
+    this.menuHost.hidden = this.menuItems.length === 0;
+  }
+}
+
+class KestavinPage {
+  // root: the element the forms are built in. fire(callbackId) runs a
+  // callback of the C++ side (a click, a menu choice, a timer tick, a
+  // paint); helpLink(windowId, topicId) reports a link the reader chose.
+  constructor(root, fire, helpLink) {
+    this.root = root;
+    this.fire = fire;
+    this.helpLink = helpLink;
+    this.controls = new Map(); // id -> {kind, node, ...}
+    this.forms = new Map();    // id -> FormWindow
+    this.menuItems = new Map(); // id -> {id, callback, caption, shortCut, items, parent}
+    this.helpWindows = new Map();
+    this.timers = new Map();   // id -> interval handle
+    this.dirty = new Map();    // image id -> paint callback id
+    this.frameRequested = false;
+    this.mainForm = null;
+
+    root.textContent = '';
+    this.message = new MessageBox(root);
+    this.measureContext = new OffscreenCanvas(1, 1).getContext('2d');
+    this.cellCanvas = new OffscreenCanvas(64, 32);
+    this.cellContext = this.cellCanvas.getContext('2d', {willReadFrequently: true});
+
+    document.addEventListener('keydown', (e) => this.onKeyDown(e), true);
+  }
+
+  // A font as the C++ side passes it: style bits 1 bold, 2 italic,
+  // 4 underline, 8 strike-out; the colour as 0x00RRGGBB.
+  fontOf(name, height, style, rgb) {
+    return {name, height, bold: !!(style & 1), italic: !!(style & 2), underline: !!(style & 4),
+      strikeOut: !!(style & 8), colorRgb: rgb >>> 0};
+  }
+
+  setIcon(bytes) {
+    const blob = new Blob([bytes], {type: 'image/png'});
+    const reader = new FileReader();
+    // A data: address, which the page's policy admits for images.
+    reader.onload = () => {
+      let link = document.querySelector('link[rel="icon"]');
+      if (!link) {
+        link = element('link', '', {rel: 'icon', type: 'image/png'});
+        document.head.appendChild(link);
+      }
+      link.href = reader.result;
+    };
+    reader.readAsDataURL(blob);
+  }
+
+  // --- forms --------------------------------------------------------------
+
+  createForm(id) {
+    const form = new FormWindow(this.root, (item) => this.fire(item.callback));
+    this.forms.set(id, form);
+    if (this.mainForm === null) this.mainForm = id;
+  }
+
+  destroyForm(id) {
+    const form = this.forms.get(id);
+    if (!form) return;
+    form.node.remove();
+    this.forms.delete(id);
+    if (this.mainForm === id) this.mainForm = null;
+  }
+
+  setFormSize(id, clientWidth, clientHeight) {
+    const form = this.forms.get(id);
+    form.client.style.width = clientWidth + 'px';
+    form.client.style.height = clientHeight + 'px';
+    form.node.style.width = clientWidth + 'px';
+  }
+
+  setFormCaption(id, text) {
+    const form = this.forms.get(id);
+    form.caption = text;
+    form.node.setAttribute('aria-label', text);
+    if (id === this.mainForm) document.title = text;
+  }
+
+  setFormColor(id, rgb) { this.forms.get(id).client.style.backgroundColor = rgbCss(rgb); }
+
+  showMenuBar(id, itemIds) {
+    const form = this.forms.get(id);
+    form.menuItems = itemIds.map((i) => this.menuItems.get(i));
+    form.rebuildMenu();
+  }
+
+  hideMenuBar(id) { this.showMenuBar(id, []); }
+
+  addControl(formId, controlId, left, top, width, height) {
+    const entry = this.controls.get(controlId);
+    entry.form = formId;
+    this.forms.get(formId).client.appendChild(entry.node);
+    this.place(controlId, left, top, width, height);
+  }
+
+  // Tab visits the controls in this order; the others keep their place.
+  setTabOrder(formId, ids) {
+    const client = this.forms.get(formId).client;
+    for (const id of ids) client.appendChild(this.controls.get(id).node);
+  }
+
+  showForm(id) {
+    const form = this.forms.get(id);
+    const wasHidden = form.node.hidden;
+    form.node.hidden = false;
+    // A control given the focus while the form was hidden could not take it.
+    if (wasHidden && form.pendingFocus !== undefined) {
+      const pending = this.controls.get(form.pendingFocus);
+      if (pending) pending.node.focus({preventScroll: true});
+    }
+    form.pendingFocus = undefined;
+  }
+
+  closeForm(id) { this.forms.get(id).node.hidden = true; }
+  formVisible(id) { return !this.forms.get(id).node.hidden; }
+
+  // --- menus --------------------------------------------------------------
+
+  createMenuItem(id, callback) {
+    this.menuItems.set(id, {id, callback, caption: '', shortCut: 0, items: [], parent: null});
+  }
+
+  destroyMenuItem(id) {
+    const item = this.menuItems.get(id);
+    if (!item) return;
+    if (item.parent) item.parent.items = item.parent.items.filter((i) => i !== item);
+    this.menuItems.delete(id);
+    this.menuChanged();
+  }
+
+  setMenuCaption(id, text) { this.menuItems.get(id).caption = text; this.menuChanged(); }
+  setMenuShortcut(id, code) { this.menuItems.get(id).shortCut = code; this.menuChanged(); }
+
+  addMenuChild(id, childId) {
+    const item = this.menuItems.get(id);
+    const child = this.menuItems.get(childId);
+    child.parent = item;
+    item.items.push(child);
+    this.menuChanged();
+  }
+
+  menuChanged() {
+    for (const form of this.forms.values()) if (form.menuItems.length) form.rebuildMenu();
+  }
+
+  // --- controls -----------------------------------------------------------
+
+  createControl(id, kind, callback) {
+    const entry = {kind, node: null, form: null};
+    if (kind === 'image') {
+      entry.node = element('canvas', 'kv-image');
+      entry.node.width = 0;
+      entry.node.height = 0;
+    } else if (kind === 'label') {
+      entry.node = element('div', 'kv-label');
+    } else if (kind === 'button') {
+      // A real button: Tab reaches it, Space and Enter click it.
+      entry.node = element('button', 'kv-button', {type: 'button'});
+      entry.node.addEventListener('click', () => this.fire(callback));
+    } else {
+      throw new Error('unknown control kind ' + kind);
+    }
+    this.controls.set(id, entry);
+  }
+
+  destroyControl(id) {
+    const entry = this.controls.get(id);
+    if (!entry) return;
+    entry.node.remove();
+    this.controls.delete(id);
+    this.dirty.delete(id);
+  }
+
+  place(id, left, top, width, height) {
+    const entry = this.controls.get(id);
+    const s = entry.node.style;
+    s.left = left + 'px';
+    s.top = top + 'px';
+    s.width = width + 'px';
+    s.height = height + 'px';
+    if (entry.kind === 'label') s.lineHeight = height + 'px';
+  }
+
+  focus(id) {
+    const entry = this.controls.get(id);
+    const form = entry.form === null ? null : this.forms.get(entry.form);
+    if (form && form.node.hidden) form.pendingFocus = id;
+    else entry.node.focus({preventScroll: true});
+  }
+
+  setText(id, text) { this.controls.get(id).node.textContent = text; }
+
+  // font: {name, height, bold, italic, underline, strikeOut, colorRgb}
+  setFont(id, font) {
+    const entry = this.controls.get(id);
+    const s = entry.node.style;
+    s.font = cssFont(font, this.measureContext);
+    if (entry.kind === 'label' && s.height) s.lineHeight = s.height; // the shorthand reset it
+    s.color = rgbCss(font.colorRgb);
+    s.textDecoration = [font.underline ? 'underline' : '', font.strikeOut ? 'line-through' : ''].join(' ').trim() || 'none';
+  }
+
+  // --- images -------------------------------------------------------------
+
+  // The image's bitmap changed: like a window system's repaint request, the
+  // paint waits for the page's next frame, however often it was asked for
+  // meanwhile; then `callback` hands the pixels over (putPixels).
+  invalidate(id, callback) {
+    this.dirty.set(id, callback);
+    if (!this.frameRequested) {
+      this.frameRequested = true;
+      requestAnimationFrame(() => this.paint());
+    }
+  }
+
+  paint() {
+    this.frameRequested = false;
+    const dirty = [...this.dirty.values()];
+    this.dirty.clear();
+    for (const callback of dirty) this.fire(callback);
+  }
+
+  // `rgba` is a view of width * height pixels in the canvas's byte order.
+  putPixels(id, rgba, width, height) {
+    const entry = this.controls.get(id);
+    const canvas = entry.node;
+    if (canvas.width !== width || canvas.height !== height || !entry.context) {
+      canvas.width = width;
+      canvas.height = height;
+      entry.context = canvas.getContext('2d', {alpha: false});
+    }
+    entry.context.putImageData(new ImageData(rgba, width, height), 0, 0);
+  }
+
+  // Without a bitmap an image shows the background.
+  clearImage(id, width, height, rgb) {
+    const entry = this.controls.get(id);
+    const canvas = entry.node;
+    canvas.width = width;
+    canvas.height = height;
+    entry.context = canvas.getContext('2d', {alpha: false});
+    entry.context.fillStyle = rgbCss(rgb);
+    entry.context.fillRect(0, 0, width, height);
+  }
+
+  // --- text ---------------------------------------------------------------
+
+  // The cell of `text` in `font` as the desktop backend sizes it: the
+  // advance of the text wide, ascent + descent of the font high.
+  measureText(font, text) {
+    const context = this.measureContext;
+    context.font = cssFont(font, context);
+    const m = context.measureText(text);
+    const ascent = Math.round(m.fontBoundingBoxAscent);
+    const descent = Math.round(m.fontBoundingBoxDescent);
+    return {width: Math.round(m.width), height: ascent + descent, ascent};
+  }
+
+  // Draws `text` in its cell with the browser's text drawing and writes the
+  // cell's pixels (0xFFRRGGBB) into `target`, a view of width * height
+  // pixels. Glyph pixels at least half covered take the text colour, the
+  // others the background: the bitmap holds only the colours drawn, as
+  // without antialiasing.
+  renderText(font, text, textRgb, backRgb, target, width, height) {
+    const cell = this.measureText(font, text);
+    const canvas = this.cellCanvas;
+    if (canvas.width < width || canvas.height < height) {
+      canvas.width = Math.max(canvas.width, width);
+      canvas.height = Math.max(canvas.height, height);
+    }
+    const c = this.cellContext;
+    c.clearRect(0, 0, width, height);
+    c.font = cssFont(font, this.measureContext);
+    c.fillStyle = '#000';
+    c.textBaseline = 'alphabetic';
+    c.fillText(text, 0, cell.ascent);
+    const coverage = c.getImageData(0, 0, width, height).data;
+    const ink = (0xFF000000 | textRgb) >>> 0;
+    const back = (0xFF000000 | backRgb) >>> 0;
+    for (let i = 0; i < width * height; ++i) target[i] = coverage[4 * i + 3] >= 128 ? ink : back;
+  }
+
+  // --- timers -------------------------------------------------------------
+
+  // The browser's interval timer. It never fires twice to make up for a
+  // time it could not fire (a hidden tab, a busy page): after a pause the
+  // events go on at their interval, without a burst.
+  startTimer(id, interval, callback) {
+    this.stopTimer(id);
+    this.timers.set(id, setInterval(() => this.fire(callback), interval));
+  }
+
+  stopTimer(id) {
+    if (this.timers.has(id)) clearInterval(this.timers.get(id));
+    this.timers.delete(id);
+  }
+
+  // --- messages and help --------------------------------------------------
+
+  // Modal over the page; `callback` runs once the user has closed it.
+  showMessage(kind, title, text, callback) { this.message.show(kind, title, text, () => this.fire(callback)); }
+
+  createHelpWindow(id, backCallback) {
+    this.helpWindows.set(id, new HelpWindow(this.root, (topic) => this.helpLink(id, topic), () => this.fire(backCallback)));
+  }
+
+  destroyHelpWindow(id) {
+    const w = this.helpWindows.get(id);
+    if (w) { w.close(); w.destroy(); }
+    this.helpWindows.delete(id);
+  }
+
+  helpShowPage(id, title, markdown, canGoBack) { this.helpWindows.get(id).showPage(title, markdown, canGoBack); }
+  helpPresent(id) { this.helpWindows.get(id).present(); }
+  helpVisible(id) { return this.helpWindows.get(id).visible; }
+  helpPlainText(id) { return this.helpWindows.get(id).plainText(); }
+
+  // --- keys ---------------------------------------------------------------
+
+  activeForm() {
+    const focused = document.activeElement;
+    for (const form of this.forms.values()) if (!form.node.hidden && form.node.contains(focused)) return form;
+    const main = this.forms.get(this.mainForm);
+    return main && !main.node.hidden ? main : null;
+  }
+
+  onKeyDown(e) {
+    if (e.key === 'F1' || e.key === 'F10') e.preventDefault(); // never the browser's help or menu
+    if (this.message.open) return; // modal: the forms take no keys meanwhile
+    const form = this.activeForm();
+    if (!form) return;
+    if (e.key === 'F10' && !e.shiftKey && !e.ctrlKey && !e.altKey) {
+      e.stopPropagation();
+      form.menuBar.toggleFocus();
+      return;
+    }
+    const code = shortcutOf(e);
+    const item = code ? form.shortcuts.get(code) : undefined;
+    if (item) {
+      e.preventDefault();
+      e.stopPropagation();
+      form.menuBar.close();
+      this.fire(item.callback);
+    }
+  }
+
+  // --- for tests ------------------------------------------------------------
+
+  // What the page shows of its forms, for the browser tests.
+  snapshot() {
+    const images = [], labels = [], buttons = [];
+    for (const entry of this.controls.values()) {
+      const n = entry.node;
+      const box = {left: parseInt(n.style.left, 10), top: parseInt(n.style.top, 10),
+        width: parseInt(n.style.width, 10), height: parseInt(n.style.height, 10)};
+      if (entry.kind === 'image') images.push(box);
+      else if (entry.kind === 'label') labels.push({...box, text: n.textContent});
+      else buttons.push({...box, text: n.textContent});
+    }
+    return {title: document.title, images, labels, buttons, message: this.message.state()};
+  }
+}
+
+global.KestavinPage = KestavinPage;
+
+})(globalThis, globalThis.KestavinParts);

@@ -1,0 +1,211 @@
+// The page side of the web backend (see page.js): the help viewer's window
+// and the message box.
+'use strict';
+
+(function (parts) {
+
+const {element} = parts;
+
+// ---------------------------------------------------------------------------
+// The help viewer's window: an in-page window over the form, not modal. What
+// it shows, where its links lead and its history are the shared body's; here
+// a page of Markdown is only shown. Markdown goes through marked, the HTML it
+// makes through DOMPurify: no script, no style, no image, no form, and no
+// link but "#id" to a topic of the same file.
+
+const TOPIC_LINK = /^#[A-Za-z0-9_-]{1,64}$/;
+
+const HELP_TAGS = ['a', 'b', 'blockquote', 'br', 'code', 'del', 'em', 'h1', 'h2', 'h3', 'h4', 'h5', 'h6', 'hr',
+  'i', 'input', 'li', 'ol', 'p', 'pre', 's', 'span', 'strong', 'table', 'tbody', 'td', 'th', 'thead', 'tr', 'ul'];
+
+function escapeHtml(text) {
+  return String(text).replace(/[&<>"']/g, (c) => ({'&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;'}[c]));
+}
+
+let markdownRenderer = null;
+
+// GitHub-flavoured Markdown without HTML, as the desktop viewer reads it.
+function renderMarkdown(markdown) {
+  if (!markdownRenderer) {
+    markdownRenderer = new globalThis.marked.Marked({gfm: true, breaks: false, async: false});
+    markdownRenderer.use({
+      renderer: {
+        // Raw HTML is text.
+        html(token) { return escapeHtml(token.text); },
+        // Images are never loaded; what stands in their place is their text.
+        image(token) { return escapeHtml(token.text || ''); },
+        // A link that leads nowhere in this file is shown but does nothing.
+        link(token) {
+          const text = this.parser.parseInline(token.tokens);
+          if (TOPIC_LINK.test(token.href)) return '<a href="' + escapeHtml(token.href) + '">' + text + '</a>';
+          return '<a class="kv-help-deadlink">' + text + '</a>';
+        },
+      },
+    });
+  }
+  return sanitize(markdownRenderer.parse(markdown));
+}
+
+function sanitize(html) {
+  const purify = globalThis.DOMPurify;
+  purify.addHook('afterSanitizeAttributes', (node) => {
+    if (node.tagName === 'A' && node.hasAttribute('href') && !TOPIC_LINK.test(node.getAttribute('href')))
+      node.removeAttribute('href');
+    if (node.tagName === 'INPUT') {
+      if (node.getAttribute('type') !== 'checkbox') node.remove();
+      else node.setAttribute('disabled', '');
+    }
+  });
+  try {
+    return purify.sanitize(html, {
+      ALLOWED_TAGS: HELP_TAGS,
+      ALLOWED_ATTR: ['href', 'class', 'align', 'type', 'checked', 'disabled', 'start'],
+      ALLOWED_URI_REGEXP: TOPIC_LINK,
+      RETURN_DOM_FRAGMENT: true,
+    });
+  } finally {
+    purify.removeHook('afterSanitizeAttributes');
+  }
+}
+
+class HelpWindow {
+  // onLink(topicId) for a "#id" link chosen, onBack() for the back button.
+  constructor(host, onLink, onBack) {
+    this.returnFocus = null;
+    const dialog = element('div', 'kv-help', {role: 'dialog', 'aria-modal': 'false'});
+    dialog.hidden = true;
+    const bar = element('div', 'kv-help-bar');
+    this.back = element('button', 'kv-help-back', {type: 'button', title: 'Назад (Alt+Влево)'});
+    this.back.textContent = '← Назад';
+    this.titleNode = element('span', 'kv-help-caption');
+    this.titleNode.id = 'kv-help-title-' + (++HelpWindow.count);
+    dialog.setAttribute('aria-labelledby', this.titleNode.id);
+    const close = element('button', 'kv-help-close', {type: 'button', 'aria-label': 'Закрыть', title: 'Закрыть (Esc)'});
+    close.textContent = '×';
+    bar.append(this.back, this.titleNode, close);
+    this.body = element('div', 'kv-help-body', {tabindex: '0'});
+    dialog.append(bar, this.body);
+    host.appendChild(dialog);
+    this.dialog = dialog;
+
+    this.back.addEventListener('click', () => onBack());
+    close.addEventListener('click', () => this.close());
+    dialog.addEventListener('keydown', (e) => {
+      if (e.key === 'Escape' && !e.altKey && !e.ctrlKey && !e.shiftKey) {
+        e.preventDefault();
+        e.stopPropagation();
+        this.close();
+      } else if (e.key === 'ArrowLeft' && e.altKey && !e.ctrlKey && !e.shiftKey) {
+        // Alt+Left would take the browser back a page, out of the program.
+        e.preventDefault();
+        e.stopPropagation();
+        onBack();
+      }
+    });
+    this.body.addEventListener('click', (e) => {
+      const link = e.target.closest('a');
+      if (!link) return;
+      e.preventDefault();
+      const href = link.getAttribute('href');
+      if (href && TOPIC_LINK.test(href)) onLink(href.slice(1));
+    });
+  }
+
+  showPage(title, markdown, canGoBack) {
+    const hadFocus = this.dialog.contains(document.activeElement);
+    this.titleNode.textContent = title;
+    this.body.replaceChildren(renderMarkdown(markdown));
+    this.body.scrollTop = 0;
+    this.back.disabled = !canGoBack;
+    // The link or button that led here may be gone or disabled: the keys stay in the window.
+    if (!this.dialog.hidden && (hadFocus || document.activeElement === document.body))
+      this.body.focus({preventScroll: true});
+  }
+
+  present() {
+    if (this.dialog.hidden && !this.dialog.contains(document.activeElement)) this.returnFocus = document.activeElement;
+    this.dialog.hidden = false;
+    this.body.focus({preventScroll: true});
+  }
+
+  get visible() { return !this.dialog.hidden; }
+
+  plainText() { return this.body.innerText; }
+
+  close() {
+    if (this.dialog.hidden) return;
+    this.dialog.hidden = true;
+    const back = this.returnFocus;
+    this.returnFocus = null;
+    if (back && back !== document.body && document.contains(back)) back.focus({preventScroll: true});
+  }
+
+  destroy() { this.dialog.remove(); }
+}
+HelpWindow.count = 0;
+
+// ---------------------------------------------------------------------------
+// The message box: modal, one at a time.
+
+class MessageBox {
+  constructor(host) {
+    this.dialog = element('dialog', 'kv-message', {'aria-labelledby': 'kv-message-title', 'aria-describedby': 'kv-message-text'});
+    const title = element('div', 'kv-message-title', {id: 'kv-message-title'});
+    const row = element('div', 'kv-message-row');
+    this.icon = element('span', 'kv-message-icon', {'aria-hidden': 'true'});
+    const text = element('p', 'kv-message-text', {id: 'kv-message-text'});
+    row.append(this.icon, text);
+    const buttons = element('div', 'kv-message-buttons');
+    const ok = element('button', 'kv-message-ok', {type: 'button'});
+    ok.textContent = 'OK';
+    ok.addEventListener('click', () => this.dismiss());
+    buttons.appendChild(ok);
+    this.dialog.append(title, row, buttons);
+    host.appendChild(this.dialog);
+    this.titleNode = title;
+    this.textNode = text;
+    this.okButton = ok;
+    this.returnFocus = null;
+    this.onClosed = null;
+    this.waiting = [];
+    // Escape closes the box as its OK button does.
+    this.dialog.addEventListener('close', () => {
+      const back = this.returnFocus;
+      const onClosed = this.onClosed;
+      this.returnFocus = null;
+      this.onClosed = null;
+      if (back && document.contains(back)) back.focus({preventScroll: true});
+      if (onClosed) onClosed();
+      if (this.waiting.length && !this.dialog.open) this.show(...this.waiting.shift());
+    });
+  }
+
+  get open() { return this.dialog.open; }
+
+  // kind: 'error' or 'warning'; onClosed runs once the user has closed it.
+  // A message that comes while one is shown waits for it.
+  show(kind, title, text, onClosed) {
+    if (this.dialog.open) {
+      this.waiting.push([kind, title, text, onClosed]);
+      return;
+    }
+    this.returnFocus = document.activeElement;
+    this.onClosed = onClosed;
+    this.dialog.dataset.kind = kind;
+    this.icon.textContent = kind === 'error' ? '✕' : '!';
+    this.titleNode.textContent = title;
+    this.textNode.textContent = text;
+    this.dialog.showModal();
+    this.okButton.focus();
+  }
+
+  state() {
+    return this.dialog.open ? {open: true, title: this.titleNode.textContent, text: this.textNode.textContent} : {open: false};
+  }
+
+  dismiss() { if (this.dialog.open) this.dialog.close(); }
+}
+
+Object.assign(parts, {HelpWindow, MessageBox});
+
+})(globalThis.KestavinParts ??= {});

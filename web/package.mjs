@@ -1,0 +1,128 @@
+// Puts the browser build together (`make web`):
+//  - a folder for any static web server: index.html, the scripts, the
+//    WebAssembly module, the help file, the fonts, the icon;
+//  - kestavin.html, the same page with everything in it, which runs from
+//    a USB stick by double-click, with no server and no network.
+// Both pages carry a content security policy that lets them run their own
+// scripts and the module and load nothing from anywhere else.
+import {createHash} from 'node:crypto';
+import {copyFileSync, mkdirSync, readFileSync, renameSync, rmSync, writeFileSync} from 'node:fs';
+import {join} from 'node:path';
+import {parseArgs} from 'node:util';
+
+const {values: args} = parseArgs({
+  options: {
+    source: {type: 'string'},
+    program: {type: 'string'},
+    fonts: {type: 'string'},
+    'font-licence': {type: 'string'},
+    site: {type: 'string'},
+    single: {type: 'string'},
+  },
+});
+for (const name of ['source', 'program', 'fonts', 'font-licence', 'site', 'single'])
+  if (!args[name]) throw new Error(`package.mjs: --${name} is missing`);
+
+const src = (...parts) => join(args.source, ...parts);
+const files = {
+  'marked.min.js': src('node_modules', 'marked', 'marked.min.js'),
+  'purify.min.js': src('node_modules', 'dompurify', 'dist', 'purify.min.js'),
+  'basics.js': src('vcl', 'web', 'page', 'basics.js'),
+  'menubar.js': src('vcl', 'web', 'page', 'menubar.js'),
+  'windows.js': src('vcl', 'web', 'page', 'windows.js'),
+  'page.js': src('vcl', 'web', 'page', 'page.js'),
+  'page.css': src('vcl', 'web', 'page', 'page.css'),
+  'boot.js': src('web', 'boot.js'),
+  'kestavin.js': join(args.program, 'kestavin.js'),
+  'kestavin.wasm': join(args.program, 'kestavin.wasm'),
+  'Kestavin.hlp': src('help', 'Kestavin.hlp'),
+  'kestavin.png': src('packaging', 'icons', 'hicolor', '32x32', 'kestavin.png'),
+  'LiberationSerif-Regular.woff2': join(args.fonts, 'LiberationSerif-Regular.woff2'),
+  'LiberationSans-Regular.woff2': join(args.fonts, 'LiberationSans-Regular.woff2'),
+};
+const read = (name) => readFileSync(files[name]);
+const text = (name) => read(name).toString('utf8');
+
+const fontLicence = 'The fonts Liberation Serif and Liberation Sans come unchanged from Debian\'s\n'
+  + 'fonts-liberation2, compressed to WOFF2. Their copyright and licence:\n\n'
+  + readFileSync(args['font-licence'], 'utf8');
+
+// In the order the page runs them.
+const pageScripts = ['marked.min.js', 'purify.min.js', 'basics.js', 'menubar.js', 'windows.js', 'page.js', 'kestavin.js', 'boot.js'];
+const template = readFileSync(src('web', 'index.html'), 'utf8');
+const scriptTag = (name) => `<script src="${name}"></script>`;
+for (const tag of ['<!-- @CSP@ -->', '<link rel="stylesheet" href="page.css">', '<link rel="icon" type="image/png" href="kestavin.png">',
+  ...pageScripts.map(scriptTag)])
+  if (!template.includes(tag)) throw new Error(`package.mjs: index.html has no ${tag}`);
+
+function policy(directives) {
+  return `<meta http-equiv="Content-Security-Policy" content="${directives.join('; ')}">`;
+}
+
+// Written next to the final place and moved there whole, so that no page is
+// ever left half written.
+function writeWhole(path, data) {
+  writeFileSync(path + '.part', data);
+  renameSync(path + '.part', path);
+}
+
+// --- the folder ---------------------------------------------------------------
+
+rmSync(args.site, {recursive: true, force: true});
+mkdirSync(args.site, {recursive: true});
+for (const [name, path] of Object.entries(files)) copyFileSync(path, join(args.site, name));
+writeFileSync(join(args.site, 'LICENSE-fonts.txt'), fontLicence);
+writeWhole(join(args.site, 'index.html'), template.replace('<!-- @CSP@ -->', policy([
+  "default-src 'none'",
+  "script-src 'self' 'wasm-unsafe-eval'",
+  "style-src 'self'",
+  "font-src 'self'",
+  "img-src 'self' data:",
+  "connect-src 'self'",
+  "base-uri 'none'",
+  "form-action 'none'",
+])));
+
+// --- the single file ----------------------------------------------------------
+
+const dataUri = (type, bytes) => `data:${type};base64,${bytes.toString('base64')}`;
+const sha256 = (content) => `'sha256-${createHash('sha256').update(content, 'utf8').digest('base64')}'`;
+// Inline, "</script" and "<!--" would end or upset the element; in the
+// scripts here they can only stand in strings and regular expressions,
+// where "<\/" and "\x3C!--" mean the same.
+const inlineSafe = (code) => code.replace(/<\/(script)/gi, '<\\/$1').replace(/<!--/g, '\\x3C!--');
+
+const css = text('page.css')
+  .replace('url("LiberationSerif-Regular.woff2")', `url("${dataUri('font/woff2', read('LiberationSerif-Regular.woff2'))}")`)
+  .replace('url("LiberationSans-Regular.woff2")', `url("${dataUri('font/woff2', read('LiberationSans-Regular.woff2'))}")`);
+if (css.includes('.woff2"')) throw new Error('package.mjs: page.css names a font the single file does not embed');
+
+const embedded = 'globalThis.KESTAVIN_EMBEDDED = '
+  + JSON.stringify({wasm: read('kestavin.wasm').toString('base64'), help: read('Kestavin.hlp').toString('base64')}) + ';';
+
+const scripts = Object.fromEntries(pageScripts.map((name) => [name, text(name)]));
+scripts['kestavin.js'] = embedded + '\n' + scripts['kestavin.js'];
+for (const name of Object.keys(scripts)) scripts[name] = inlineSafe(scripts[name]);
+
+// The fonts' licence goes in as a comment at the end, before the scripts
+// come in (whose text may hold "</html>" too).
+let single = template
+  .replace('</html>', () => `<!--\n${fontLicence.replace(/--/g, '- -')}\n-->\n</html>`)
+  .replace('<!-- @CSP@ -->', policy([
+    "default-src 'none'",
+    `script-src ${Object.values(scripts).map(sha256).join(' ')} 'wasm-unsafe-eval'`,
+    `style-src ${sha256(css)}`,
+    'font-src data:',
+    'img-src data:',
+    "connect-src 'none'",
+    "base-uri 'none'",
+    "form-action 'none'",
+  ]))
+  .replace('<link rel="stylesheet" href="page.css">', () => `<style>${css}</style>`)
+  .replace('<link rel="icon" type="image/png" href="kestavin.png">',
+    () => `<link rel="icon" type="image/png" href="${dataUri('image/png', read('kestavin.png'))}">`);
+for (const [name, code] of Object.entries(scripts)) single = single.replace(scriptTag(name), () => `<script>${code}</script>`);
+writeWhole(args.single, single);
+
+const size = (bytes) => `${(bytes / 1024).toFixed(0)} KiB`;
+console.log(`web: ${args.single} ${size(Buffer.byteLength(single))}; ${args.site}/ (kestavin.wasm ${size(read('kestavin.wasm').length)})`);
