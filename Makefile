@@ -114,7 +114,7 @@ package: build
 clean:
 	rm -rf $(BUILD)
 
-# --- web build (issue 15) ------------------------------------------------------
+# --- web build ------------------------------------------------------
 # The browser build (vcl/web, web/): $(WEB_BUILD)/site/ for a web server and
 # $(WEB_BUILD)/kestavin.html, one file that runs offline. Debian's Emscripten
 # brings its system libraries prebuilt, so a first build compiles only ours.
