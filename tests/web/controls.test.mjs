@@ -2,27 +2,20 @@
 // title and icon, Tab order, Space and Enter on the buttons, the menu bar
 // with the mouse and the keyboard (an ARIA menubar), F1 and F10.
 import assert from 'node:assert/strict';
-import {after, before, beforeEach, describe, test} from 'node:test';
+import {beforeEach, describe, test} from 'node:test';
 
 import * as h from './harness.mjs';
 
 h.requireChromium();
 
-let server, browser, page;
-before(async () => {
-  server = await h.serve(h.site);
-  browser = await h.launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const session = h.siteAndBrowser();
+let page;
 beforeEach(async () => {
   if (page) {
     assert.deepEqual(page.problems, [], 'the page logged no error');
     await page.close();
   }
-  page = await h.openPage(browser, server.url, {holdTimers: true});
+  page = await h.openPage(session.browser, session.server.url, {holdTimers: true});
 });
 
 const snapshot = () => page.evaluate(() => globalThis.kestavin.page.snapshot());
@@ -169,7 +162,7 @@ describe('help', () => {
         if (e.key === 'F1') setTimeout(() => globalThis.__f1.push(e.defaultPrevented));
       }, true);
     });
-    const targets = browser.targets().length;
+    const targets = session.browser.targets().length;
     await page.keyboard.press('F1');
     assert.deepEqual(await helpState(), {visible: true, title: 'Заряженная частица в магнитном поле',
       heading: 'Заряженная частица в магнитном поле'});
@@ -177,7 +170,7 @@ describe('help', () => {
     await page.keyboard.press('F1');
     assert.equal((await helpState()).visible, true);
     assert.deepEqual(await page.evaluate(() => globalThis.__f1), [true, true], 'F1 is kept from the browser');
-    assert.equal(browser.targets().length, targets, 'no window of the browser opened');
+    assert.equal(session.browser.targets().length, targets, 'no window of the browser opened');
   });
 
   test('the menu opens F1 and About; links lead between topics; Back and Escape work', async () => {
@@ -197,7 +190,7 @@ describe('help', () => {
     await page.keyboard.press('ArrowLeft');
     await page.keyboard.up('Alt');
     assert.equal((await helpState()).title, 'О программе', 'Alt+Left goes back, not the browser');
-    assert.equal(page.url(), server.url);
+    assert.equal(page.url(), session.server.url);
 
     await page.keyboard.press('Escape');
     assert.equal((await helpState()).visible, false);

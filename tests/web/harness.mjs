@@ -9,6 +9,8 @@ import {extname, join, normalize, sep} from 'node:path';
 import {fileURLToPath} from 'node:url';
 import {inflateSync} from 'node:zlib';
 
+import {after, before} from 'node:test';
+
 import puppeteer from 'puppeteer-core';
 
 // CTest's SKIP_RETURN_CODE for these tests: without a browser they cannot run.
@@ -86,6 +88,21 @@ export async function launch() {
   const close = browser.close.bind(browser);
   browser.close = async () => { await close(); rmSync(profile, {recursive: true, force: true}); };
   return browser;
+}
+
+/// The site served and a browser launched for the tests of one file, both
+/// taken down after them: `session.server.url`, `session.browser`.
+export function siteAndBrowser() {
+  const session = {};
+  before(async () => {
+    session.server = await serve(site);
+    session.browser = await launch();
+  });
+  after(async () => {
+    await session.browser?.close();
+    await session.server?.close();
+  });
+  return session;
 }
 
 /// A new page whose console errors and uncaught exceptions are collected.

@@ -3,21 +3,13 @@
 // the first picture, frames after a known number of timer events in both
 // views, and the panels after real mouse clicks on the angle buttons.
 import assert from 'node:assert/strict';
-import {after, before, describe, test} from 'node:test';
+import {describe, test} from 'node:test';
 
 import * as h from './harness.mjs';
 
 h.requireChromium();
 
-let server, browser;
-before(async () => {
-  server = await h.serve(h.site);
-  browser = await h.launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const session = h.siteAndBrowser();
 
 // Image1 only when the timer events since the start all ran at the angle
 // the state names, as kestavin-frames runs them; the panels depend on the
@@ -50,14 +42,14 @@ async function chooseMenu(page, top, item) {
 
 describe('the page draws what the desktop draws', () => {
   test('the first picture: the field scene and the panels, no particle yet', async () => {
-    const page = await h.openPage(browser, server.url, {holdTimers: true});
+    const page = await h.openPage(session.browser, session.server.url, {holdTimers: true});
     await expectPictures(page, {ticks: 0});
     assert.deepEqual(page.problems, []);
     await page.close();
   });
 
   test('frames after known numbers of timer events in the stationary-charge view', async () => {
-    const page = await h.openPage(browser, server.url, {holdTimers: true});
+    const page = await h.openPage(session.browser, session.server.url, {holdTimers: true});
     let ticks = 0;
     for (const step of [1, 36, 277]) {
       await h.stepTimers(page, step);
@@ -69,7 +61,7 @@ describe('the page draws what the desktop draws', () => {
   });
 
   test('the menu switches the view: frames in the stationary-field view and back', async () => {
-    const page = await h.openPage(browser, server.url, {holdTimers: true});
+    const page = await h.openPage(session.browser, session.server.url, {holdTimers: true});
     await chooseMenu(page, 'Варианты', 'Неподвижное поле');
     await h.stepTimers(page, 50);
     await expectPictures(page, {view: 'field', ticks: 50});
@@ -83,7 +75,7 @@ describe('the page draws what the desktop draws', () => {
   });
 
   test('real clicks on "alfa+" and "alfa -" turn the panels and the label, and the orbit follows', async () => {
-    const page = await h.openPage(browser, server.url, {holdTimers: true});
+    const page = await h.openPage(session.browser, session.server.url, {holdTimers: true});
     for (const caption of ['alfa+', 'alfa+', 'alfa+', 'alfa -']) await clickButton(page, caption);
     await h.settle(page);
     assert.deepEqual(await labelTexts(page), ['alfa=', '20']);

@@ -2,26 +2,18 @@
 // hidden (or frozen) and shows again goes on at the timer's pace: no burst
 // of timer events to make up for the time it was away.
 import assert from 'node:assert/strict';
-import {after, before, describe, test} from 'node:test';
+import {describe, test} from 'node:test';
 
 import * as h from './harness.mjs';
 
 h.requireChromium();
 
-let server, browser;
-before(async () => {
-  server = await h.serve(h.site);
-  browser = await h.launch();
-});
-after(async () => {
-  await browser?.close();
-  await server?.close();
-});
+const session = h.siteAndBrowser();
 
 // The times of the page's timer events, taken by wrapping the browser's
 // setInterval before the page's own scripts run.
 async function openTimed() {
-  const page = await browser.newPage();
+  const page = await session.browser.newPage();
   await page.evaluateOnNewDocument(() => {
     const real = globalThis.setInterval.bind(globalThis);
     globalThis.__ticks = [];
@@ -31,7 +23,7 @@ async function openTimed() {
   page.on('console', (m) => { if (m.type() === 'error') problems.push(m.text()); });
   page.on('pageerror', (e) => problems.push(e.message));
   page.problems = problems;
-  await page.goto(server.url);
+  await page.goto(session.server.url);
   await page.waitForFunction(() => globalThis.__ticks.length > 10);
   return page;
 }
@@ -43,7 +35,7 @@ const pause = (ms) => new Promise((r) => setTimeout(r, ms));
 describe('the timer', () => {
   test('a hidden tab shown again goes on without a burst of timer events', async () => {
     const page = await openTimed();
-    const other = await browser.newPage();
+    const other = await session.browser.newPage();
     await other.bringToFront();
     await pause(1500);
     const hidden = await page.evaluate(() => document.visibilityState);
