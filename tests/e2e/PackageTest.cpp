@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <iostream>
 #include <sstream>
 
 namespace {
@@ -84,21 +83,60 @@ TEST_F(PackageTest, UnpackedProgramRunsWithItsHelp)
     EXPECT_TRUE(program.OpenHelpWithF1(title)) << "no help window titled " << title << "\n" << program.Output();
 }
 
-// Debian's own checks on the package, the manual pages run through man among
-// them. Errors fail; warnings that remain are explained in the README and
-// shown here.
-TEST_F(PackageTest, PassesLintianWithoutErrors)
+// The package was made under umask 0002 (MakePackage.cmake), under which the
+// folders CPack stages come out 0775 unless the package sets their modes.
+TEST_F(PackageTest, FoldersAndFilesHaveDebiansModesWhateverTheBuildersUmask)
 {
-    const CommandResult lintian = RunCommand({"lintian", "--fail-on", "error", debs[0].string()});
+    const CommandResult listing = RunCommand({"dpkg-deb", "--contents", debs[0].string()});
+    ASSERT_EQ(listing.exitStatus, 0) << listing.output;
+    std::istringstream lines(listing.output);
+    std::string mode, owner, size, date, time, path;
+    int folders = 0, programs = 0, files = 0;
+    while (lines >> mode >> owner >> size >> date >> time >> path) {
+        EXPECT_EQ(owner, "root/root") << path;
+        if (mode.starts_with('d')) {
+            ++folders;
+            EXPECT_EQ(mode, "drwxr-xr-x") << path;
+        } else if (path.starts_with("./usr/bin/")) {
+            ++programs;
+            EXPECT_EQ(mode, "-rwxr-xr-x") << path;
+        } else {
+            ++files;
+            EXPECT_EQ(mode, "-rw-r--r--") << path;
+        }
+    }
+    EXPECT_GE(folders, 10) << listing.output;
+    EXPECT_EQ(programs, 2) << listing.output;
+    EXPECT_EQ(files + programs, static_cast<int>(ExpectedInstalledFiles().size())) << listing.output;
+}
+
+TEST_F(PackageTest, NamesTheHomepageItsAppStreamMetadataNames)
+{
+    const CommandResult homepage = RunCommand({"dpkg-deb", "--field", debs[0].string(), "Homepage"});
+    ASSERT_EQ(homepage.exitStatus, 0) << homepage.output;
+    ASSERT_NE(homepage.output, "") << "the package names no homepage";
+    TempDir root;
+    const CommandResult unpack = RunCommand({"dpkg-deb", "-x", debs[0].string(), root.path().string()});
+    ASSERT_EQ(unpack.exitStatus, 0) << unpack.output;
+    const std::string metainfo = ReadFile(root.path() / "usr/share/metainfo/io.github.kestavin.Kestavin.metainfo.xml");
+    const std::string url = homepage.output.substr(0, homepage.output.find('\n'));
+    EXPECT_NE(metainfo.find("<url type=\"homepage\">" + url + "</url>"), std::string::npos)
+        << "the metadata's homepage is not " << url;
+}
+
+// Debian's own checks on the package, the manual pages run through man and
+// the folders' modes among them. Errors and warnings fail, on Debian 12's
+// lintian and Debian 13's alike; none is accepted. A warning that has to be
+// accepted goes into --suppress-tags here, with the reason beside it.
+TEST_F(PackageTest, PassesLintianWithoutErrorsOrWarnings)
+{
+    const CommandResult lintian = RunCommand({"lintian", "--fail-on", "error,warning", debs[0].string()});
     ASSERT_NE(lintian.exitStatus, -1) << lintian.output;
     EXPECT_EQ(lintian.exitStatus, 0) << lintian.output;
     std::istringstream lines(lintian.output);
     std::string line;
-    while (std::getline(lines, line)) {
-        EXPECT_FALSE(line.starts_with("E: ")) << line;
-        if (line.starts_with("W: "))
-            std::cout << "lintian: " << line << "\n";
-    }
+    while (std::getline(lines, line))
+        EXPECT_FALSE(line.starts_with("E: ") || line.starts_with("W: ")) << line;
 }
 
 } // namespace

@@ -20,24 +20,6 @@ std::string DesktopKey(const std::string& entry, const std::string& key)
     return {};
 }
 
-/// AppStream 1.0 (Debian 13) fails the metadata for want of a homepage,
-/// which the project does not have yet; every other warning and error
-/// still counts.
-bool OnlyTheMissingHomepage(const std::string& validatorOutput)
-{
-    std::istringstream lines(validatorOutput);
-    std::string line;
-    bool homepage = false;
-    while (std::getline(lines, line)) {
-        if (!line.starts_with("E:") && !line.starts_with("W:"))
-            continue;
-        if (line.find("url-homepage-missing") == std::string::npos)
-            return false;
-        homepage = true;
-    }
-    return homepage;
-}
-
 } // namespace
 
 std::vector<std::string> ExpectedInstalledFiles()
@@ -70,7 +52,7 @@ std::vector<std::string> DesktopIntegrationProblems(const std::filesystem::path&
     if (entry.exitStatus != 0)
         problems.push_back("desktop-file-validate: " + entry.output);
     const CommandResult meta = RunCommand({"appstreamcli", "validate", "--no-net", metainfo.string()});
-    if (meta.exitStatus != 0 && !OnlyTheMissingHomepage(meta.output))
+    if (meta.exitStatus != 0)
         problems.push_back("appstreamcli validate: " + meta.output);
 
     // What the entry names must be there: the program on the installed
