@@ -159,6 +159,7 @@ struct Start {
     const char* name;
     std::string environment; // for env(1); {runtime} is a private runtime folder
     std::vector<std::string> says;
+    std::vector<std::string> saysNot = {}; // Qt's remarks that are no cause of the failure
 };
 
 std::ostream& operator<<(std::ostream& out, const Start& start) { return out << start.name; }
@@ -182,6 +183,8 @@ TEST_P(ProgramStart, WithoutAUsablePlatformSaysWhatFailedInOneLineAndExits1)
     EXPECT_THAT(result.stderrText, ::testing::StartsWith("kestavin: cannot open a window: "));
     for (const std::string& part : GetParam().says)
         EXPECT_THAT(result.stderrText, ::testing::HasSubstr(part));
+    for (const std::string& part : GetParam().saysNot)
+        EXPECT_THAT(result.stderrText, ::testing::Not(::testing::HasSubstr(part)));
     if (GetParam().environment.find("QT_QPA_PLATFORM=") != std::string::npos) {
         EXPECT_THAT(result.stderrText, ::testing::HasSubstr("QT_QPA_PLATFORM"));
         EXPECT_THAT(result.stderrText, ::testing::Not(::testing::HasSubstr("no display")));
@@ -194,7 +197,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Start{"NoDisplayAtAll", "-u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM", {"no display"}},
         Start{"XServerNotRunning", "-u WAYLAND_DISPLAY -u QT_QPA_PLATFORM DISPLAY=:9871",
-              {"\"xcb\" did not start", ":9871"}},
+              {"\"xcb\" did not start", ":9871"}, {"libxcb-cursor"}},
+        // Qt 6.8 then says it switched to a UTF-8 locale.
+        Start{"XServerNotRunningInTheCLocale",
+              "-u WAYLAND_DISPLAY -u QT_QPA_PLATFORM -u LANGUAGE LC_ALL=C LANG=C DISPLAY=:9871",
+              {"\"xcb\" did not start", ":9871"}, {"locale", "libxcb-cursor"}},
         Start{"MistypedPlatform", "-u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xbc",
               {"\"xbc\" is not installed", "installed platforms: ", "offscreen", "xcb"}},
         Start{"WaylandWithoutACompositor",

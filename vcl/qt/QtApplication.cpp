@@ -2,6 +2,7 @@
 // the event loop, the program's icon and message boxes.
 #include "QtBridge.h"
 #include "ImageDisplay.h"
+#include "StartFailure.h"
 
 #include "vcl/backend/Backend.h"
 
@@ -9,7 +10,6 @@
 #include <QIcon>
 #include <QMessageBox>
 #include <QPixmap>
-#include <QRegularExpression>
 
 #include <cstdio>
 #include <cstdlib>
@@ -85,91 +85,17 @@ QString capturedComplaints()
 }
 
 // What the platform said while it started, in order.
-struct StartupMessage {
-    QtMsgType type;
-    QByteArray category;
-    QString text;
-};
-std::vector<StartupMessage> startupMessages;
+std::vector<detail::StartupMessage> startupMessages;
 QtMessageHandler previousHandler = nullptr;
-
-// One platform Qt tried, and why it did not start.
-struct PlatformAttempt {
-    QString name;
-    bool installed = false;
-    QStringList complaints; // what the platform itself said
-};
-
-// Qt names each platform it tries in a line of its own after the platform's
-// own complaints: "Could not find the Qt platform plugin "x" in ..." when it
-// is not installed, "Could not load ... "x" ... even though it was found."
-// when it failed to start.
-std::vector<PlatformAttempt> platformAttempts()
-{
-    static const QRegularExpression notFound(QStringLiteral("^Could not find the Qt platform plugin \"([^\"]*)\""));
-    static const QRegularExpression notLoaded(QStringLiteral("^Could not load the Qt platform plugin \"([^\"]*)\""));
-    std::vector<PlatformAttempt> attempts;
-    QStringList complaints;
-    for (const StartupMessage& message : startupMessages) {
-        if (message.type == QtFatalMsg)
-            continue;
-        const QString text = message.text.simplified();
-        const QRegularExpressionMatch missing = notFound.match(text);
-        const QRegularExpressionMatch failed = notLoaded.match(text);
-        if (missing.hasMatch() || failed.hasMatch()) {
-            attempts.push_back({(missing.hasMatch() ? missing : failed).captured(1), failed.hasMatch(), complaints});
-            complaints.clear();
-        } else if (!text.isEmpty()) {
-            complaints << text;
-        }
-    }
-    return attempts;
-}
-
-// Qt's fatal message ends with "Available platform plugins are: a, b, c."
-QStringList installedPlatforms(const QString& fatal)
-{
-    static const QRegularExpression available(QStringLiteral("Available platform plugins are: ([^\\n]*)\\."));
-    const QRegularExpressionMatch match = available.match(fatal);
-    if (!match.hasMatch())
-        return {};
-    QStringList names = match.captured(1).split(u',', Qt::SkipEmptyParts);
-    for (QString& name : names)
-        name = name.trimmed();
-    names.sort();
-    return names;
-}
-
-// "QT_QPA_PLATFORM=wayland: the platform "wayland" did not start (Failed to
-// create wl_display (No such file or directory)); installed platforms: ..."
-std::string describeStartFailure(const QString& fatal)
-{
-    QStringList parts;
-    for (const PlatformAttempt& attempt : platformAttempts()) {
-        QString part = "the platform \"" + attempt.name + "\" "
-            + (attempt.installed ? "did not start" : "is not installed");
-        if (!attempt.complaints.isEmpty())
-            part += " (" + attempt.complaints.join("; ") + ")";
-        parts << part;
-    }
-    if (parts.isEmpty())
-        parts << "the platform did not start (" + fatal.section(u'\n', 0, 0).simplified() + ")";
-    QString reason = parts.join("; ");
-    if (const QByteArray asked = qgetenv("QT_QPA_PLATFORM"); !asked.isEmpty())
-        reason = "QT_QPA_PLATFORM=" + QString::fromLocal8Bit(asked) + ": " + reason;
-    if (const QString written = capturedComplaints(); !written.isEmpty())
-        reason += "; also written: \"" + written + "\"";
-    if (const QStringList installed = installedPlatforms(fatal); !installed.isEmpty())
-        reason += "; installed platforms: " + installed.join(", ");
-    return reason.toStdString();
-}
 
 // While the platform starts, its complaints would come as several lines and
 // an abort; they are kept, and on failure said in one line.
 void startupMessageHandler(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     if (type == QtFatalMsg)
-        cannotOpenAWindow(describeStartFailure(message));
+        cannotOpenAWindow(detail::DescribeStartFailure(startupMessages, message,
+                                                       QString::fromLocal8Bit(qgetenv("QT_QPA_PLATFORM")),
+                                                       capturedComplaints()));
     startupMessages.push_back({type, QByteArray(context.category ? context.category : ""), message});
 }
 
@@ -228,7 +154,7 @@ private:
 // that failed before one started) are noise then.
 void passOnStartupMessages()
 {
-    for (const StartupMessage& message : startupMessages) {
+    for (const detail::StartupMessage& message : startupMessages) {
         if (message.category.startsWith("qt.qpa") || !previousHandler)
             continue;
         const QMessageLogContext context(nullptr, 0, nullptr, message.category.constData());
