@@ -7,7 +7,9 @@ JOBS ?= $(shell nproc)
 all: build
 
 # Package groups (scripts/packages-<group>.txt): `deps` installs every group,
-# `run-deps` what the program needs, `test-deps` that and what the tests need,
+# `run-deps` what the program needs, `test-deps` that and what the tests need
+# (the browser tests' engines and the browser build among them, so that the
+# test build is configured with every tool it needs already there),
 # `bench-deps`, `fuzz-deps` and `web-deps` what `make bench`, `make fuzz`
 # and `make web` need.
 deps:
@@ -15,7 +17,7 @@ deps:
 run-deps:
 	@scripts/install-deps run
 test-deps:
-	@scripts/install-deps run package test
+	@scripts/install-deps run package test web
 bench-deps:
 	@scripts/install-deps run bench
 fuzz-deps:
@@ -55,11 +57,18 @@ SANITIZER_ENV = ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan.supp:print_suppressions=0 \
 	QT_NO_XDG_DESKTOP_PORTAL=1
 
-test: build web
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	@cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTAVIN_SANITIZE=$(SANITIZERS) -DKESTAVIN_WERROR=ON >/dev/null
-	@cmake --build $(SANITIZE_BUILD) -j $(JOBS)
-	cd $(SANITIZE_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) -E '^e2e[.]'
+# Each phase is timed (scripts/timed); the table comes at the end.
+TIMES = $(BUILD)/phase-times.txt
+test:
+	@mkdir -p $(BUILD) && rm -f $(TIMES)
+	@scripts/timed $(TIMES) "packages" -- $(MAKE) --no-print-directory test-deps
+	@scripts/timed $(TIMES) "build" -- $(MAKE) --no-print-directory build
+	@scripts/timed $(TIMES) "browser build" -- $(MAKE) --no-print-directory web
+	@scripts/timed $(TIMES) "tests" -- sh -c 'cd $(BUILD) && ctest --output-on-failure -j $(JOBS)'
+	@scripts/timed $(TIMES) "sanitizer build" -- sh -c 'cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+		-DKESTAVIN_SANITIZE=$(SANITIZERS) -DKESTAVIN_WERROR=ON -DKESTAVIN_WEB_TESTS=OFF >/dev/null && cmake --build $(SANITIZE_BUILD) -j $(JOBS)'
+	@scripts/timed $(TIMES) "sanitizer tests" -- sh -c 'cd $(SANITIZE_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) -E "^e2e[.]"'
+	@scripts/timed --report $(TIMES)
 
 # libFuzzer on the form-definition and help-file readers, FUZZ_SECONDS each
 # (clang). New inputs collect in $(FUZZ_BUILD)/corpus; a crash leaves its

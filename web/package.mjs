@@ -43,8 +43,8 @@ const files = {
 const read = (name) => readFileSync(files[name]);
 const text = (name) => read(name).toString('utf8');
 
-const fontLicence = 'The fonts Liberation Serif and Liberation Sans come unchanged from Debian\'s\n'
-  + 'fonts-liberation2, compressed to WOFF2. Their copyright and licence:\n\n'
+const fontLicence = 'The fonts Liberation Serif and Liberation Sans come unchanged from the system\'s\n'
+  + 'font package (Debian\'s fonts-liberation2), compressed to WOFF2. Their copyright and licence:\n\n'
   + readFileSync(args['font-licence'], 'utf8');
 
 // In the order the page runs them.

@@ -6,13 +6,13 @@ import {beforeEach, describe, test} from 'node:test';
 
 import * as h from './harness.mjs';
 
-h.requireChromium();
+h.requireEngine();
 
 const session = h.siteAndBrowser();
 let page;
 beforeEach(async () => {
   if (page) {
-    assert.deepEqual(page.problems, [], 'the page logged no error');
+    assert.deepEqual(await h.problems(page), [], 'the page logged no error');
     await page.close();
   }
   page = await h.openPage(session.browser, session.server.url, {holdTimers: true});
@@ -55,7 +55,7 @@ describe('the form in the page', () => {
     assert.ok(Math.abs(label1.width - 37) <= 3 && Math.abs(label1.height - 21) <= 1, JSON.stringify(label1));
     assert.ok(Math.abs(label2.width - 9) <= 1 && Math.abs(label2.height - 21) <= 1, JSON.stringify(label2));
     const font = await page.evaluate(() => getComputedStyle(document.querySelector('.kv-label')).font);
-    assert.match(font, /^19px( \/ 21px)? "Times New Roman", "Liberation Serif"/);
+    assert.match(font, /^19px( \/ 2[12]px)? "Times New Roman", "Liberation Serif"/);
     assert.ok(await page.evaluate(() => document.fonts.check('19px "Liberation Serif"')), 'the shipped serif is loaded');
   });
 
@@ -63,14 +63,24 @@ describe('the form in the page', () => {
     const rendering = await page.evaluate(() => [...document.querySelectorAll('canvas')].map((c) => getComputedStyle(c).imageRendering));
     assert.deepEqual(rendering, ['pixelated', 'pixelated', 'pixelated']);
     const [bitmap] = await h.canvases(page);
-    const palette = new Set(bitmap.pixels);
-    for (const ratio of [2, 1.5]) {
-      await page.setViewport({width: 1024, height: 768, deviceScaleFactor: ratio});
-      await h.settle(page);
-      const box = await page.evaluate(() => { const r = document.querySelector('canvas').getBoundingClientRect(); return [r.width, r.height]; });
+    // WebKit takes its pixel ratio from the screen when it starts, and its
+    // screen's ratio is whole.
+    const ratios = h.engine === 'webkit' ? [2] : [2, 1.5];
+    for (const ratio of ratios) {
+      let shown = page, browser = null;
+      if (h.engine === 'webkit') {
+        browser = await h.launch({deviceScaleFactor: ratio});
+        shown = await h.openPage(browser, session.server.url, {holdTimers: true});
+      } else {
+        await page.setViewport({width: 1024, height: 768, deviceScaleFactor: ratio});
+        await h.settle(page);
+      }
+      assert.equal(await shown.evaluate(() => devicePixelRatio), ratio);
+      const box = await shown.evaluate(() => { const r = document.querySelector('canvas').getBoundingClientRect(); return [r.width, r.height]; });
       assert.deepEqual(box, [441, 400], 'one bitmap pixel to one CSS pixel');
-      const shot = h.decodePng(Buffer.from(await (await page.$('canvas')).screenshot()));
+      const shot = await h.screenPixels(shown, 'canvas');
       // Smoothing would blend neighbours into colours the bitmap does not hold.
+      const palette = new Set(bitmap.pixels);
       const foreign = shot.pixels.filter((p) => !palette.has(p));
       assert.equal(foreign.length, 0, `${foreign.length} blended pixels at a device pixel ratio of ${ratio}`);
       if (ratio === 2) {
@@ -81,6 +91,7 @@ describe('the form in the page', () => {
             if (at(2 * x, 2 * y) !== bitmap.pixels[y * 441 + x] || at(2 * x + 1, 2 * y + 1) !== bitmap.pixels[y * 441 + x])
               assert.fail(`bitmap pixel (${x},${y}) is not a 2 x 2 block on the screen`);
       }
+      if (browser) await browser.close();
     }
   });
 });
@@ -90,7 +101,7 @@ describe('keyboard', () => {
     assert.equal(await focusedText(), 'alfa -');
     await page.keyboard.press('Tab');
     assert.equal(await focusedText(), 'alfa+');
-    await page.keyboard.press('Space');
+    await page.keyboard.press(' ');
     assert.equal((await snapshot()).labels[1].text, '10');
     await page.keyboard.press('Enter');
     assert.equal((await snapshot()).labels[1].text, '20');
@@ -98,7 +109,7 @@ describe('keyboard', () => {
     await page.keyboard.press('Tab');
     await page.keyboard.up('Shift');
     assert.equal(await focusedText(), 'alfa -');
-    await page.keyboard.press('Space');
+    await page.keyboard.press(' ');
     assert.equal((await snapshot()).labels[1].text, '10');
   });
 });
@@ -148,7 +159,7 @@ describe('the menu bar', () => {
     await page.keyboard.press('ArrowUp'); // opens on the last item
     assert.equal(await focusedText(), 'Неподвижное поле');
     await page.keyboard.press('ArrowUp');
-    await page.keyboard.press('Space');
+    await page.keyboard.press(' ');
     assert.equal(await mainViewIsField(), false, 'back to the stationary-charge view');
   });
 });
@@ -162,7 +173,7 @@ describe('help', () => {
         if (e.key === 'F1') setTimeout(() => globalThis.__f1.push(e.defaultPrevented));
       }, true);
     });
-    const targets = session.browser.targets().length;
+    const windows = await h.windowCount(page);
     await page.keyboard.press('F1');
     assert.deepEqual(await helpState(), {visible: true, title: 'Заряженная частица в магнитном поле',
       heading: 'Заряженная частица в магнитном поле'});
@@ -170,7 +181,7 @@ describe('help', () => {
     await page.keyboard.press('F1');
     assert.equal((await helpState()).visible, true);
     assert.deepEqual(await page.evaluate(() => globalThis.__f1), [true, true], 'F1 is kept from the browser');
-    assert.equal(session.browser.targets().length, targets, 'no window of the browser opened');
+    assert.equal(await h.windowCount(page), windows, 'no window of the browser opened');
   });
 
   test('the menu opens F1 and About; links lead between topics; Back and Escape work', async () => {
@@ -190,7 +201,7 @@ describe('help', () => {
     await page.keyboard.press('ArrowLeft');
     await page.keyboard.up('Alt');
     assert.equal((await helpState()).title, 'О программе', 'Alt+Left goes back, not the browser');
-    assert.equal(page.url(), session.server.url);
+    assert.equal(await h.currentUrl(page), page.openedUrl);
 
     await page.keyboard.press('Escape');
     assert.equal((await helpState()).visible, false);

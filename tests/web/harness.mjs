@@ -1,49 +1,71 @@
 // The browser tests' harness: a static server on loopback for the built
-// site, Debian's Chromium started headless through puppeteer-core, the
-// page's console watched, and the desktop program's pictures to compare with.
+// site, the engine named by KESTAVIN_ENGINE (chromium, firefox or webkit)
+// started headless (WebKit's MiniBrowser on the display the test was given),
+// and the desktop program's pictures to compare with. Chromium and Firefox
+// are driven by puppeteer-core; WebKit by its WebKitWebDriver, through a page
+// object (webkit.mjs) that answers the part of puppeteer's page that the tests
+// use. The server puts the tests' page hooks (page-hooks.js) into every page.
 import {execFileSync} from 'node:child_process';
-import {existsSync, mkdtempSync, readFileSync, rmSync, statSync} from 'node:fs';
+import {createHash} from 'node:crypto';
+import {existsSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync} from 'node:fs';
 import {createServer} from 'node:http';
 import {tmpdir} from 'node:os';
 import {extname, join, normalize, sep} from 'node:path';
-import {fileURLToPath} from 'node:url';
+import {fileURLToPath, pathToFileURL} from 'node:url';
 import {inflateSync} from 'node:zlib';
 
 import {after, before} from 'node:test';
 
 import puppeteer from 'puppeteer-core';
 
-// CTest's SKIP_RETURN_CODE for these tests: without a browser they cannot run.
-export const SKIP = 77;
+import {launchWebKit} from './webkit.mjs';
 
 // What CTest passes; by hand, the folders make web and make build use.
 const root = fileURLToPath(new URL('../..', import.meta.url));
 export const site = process.env.KESTAVIN_SITE || join(root, 'build-web', 'site');
 export const singleFile = process.env.KESTAVIN_SINGLE_FILE || join(root, 'build-web', 'kestavin.html');
 export const framesProgram = process.env.KESTAVIN_FRAMES || join(root, 'build', 'tools', 'kestavin-frames');
+export const engine = process.env.KESTAVIN_ENGINE || 'chromium';
+const hooksFile = fileURLToPath(new URL('page-hooks.js', import.meta.url));
+const HOOKS_PATH = '/__kv-page-hooks.js';
 
-/// The browser: KESTAVIN_CHROMIUM, else chromium or chromium-browser on PATH.
-export function findChromium() {
-  if (process.env.KESTAVIN_CHROMIUM) return process.env.KESTAVIN_CHROMIUM;
-  for (const folder of (process.env.PATH || '').split(':')) {
-    for (const name of ['chromium', 'chromium-browser']) {
+const engines = {
+  chromium: {variable: 'KESTAVIN_CHROMIUM', names: ['chromium', 'chromium-browser'], package: 'chromium'},
+  firefox: {variable: 'KESTAVIN_FIREFOX', names: ['firefox-esr', 'firefox'], package: 'firefox-esr'},
+  webkit: {variable: 'KESTAVIN_WEBKIT_DRIVER', names: ['WebKitWebDriver'], package: 'webkit2gtk-driver'},
+};
+
+function onPath(names) {
+  for (const folder of (process.env.PATH || '').split(':'))
+    for (const name of names) {
       const candidate = join(folder, name);
       if (folder && existsSync(candidate) && statSync(candidate).isFile()) return candidate;
     }
-  }
   return null;
 }
 
-/// Ends the test as skipped, with the reason, when there is no browser.
-export function requireChromium() {
-  const chromium = findChromium();
-  if (!chromium) {
-    console.log('SKIPPED: no Chromium found (install Debian\'s chromium, or set KESTAVIN_CHROMIUM)');
-    process.exit(SKIP);
+/// The engine's program: its variable, else its names on PATH.
+export function findEngine(name = engine) {
+  const e = engines[name];
+  if (!e) throw new Error(`KESTAVIN_ENGINE is ${name}: chromium, firefox or webkit`);
+  return process.env[e.variable] || onPath(e.names);
+}
+
+/// Fails the test file, with what to do, when the engine or the build is
+/// missing: a browser test that cannot run is a failure, never a skip.
+export function requireEngine() {
+  const program = findEngine();
+  if (!program || !existsSync(program)) {
+    const e = engines[engine];
+    console.error(`FAILED: no ${engine} found: install Debian's ${e.package} (scripts/install-deps web), or set ${e.variable}`);
+    process.exit(1);
   }
   for (const [name, value] of [['KESTAVIN_SITE', site], ['KESTAVIN_SINGLE_FILE', singleFile]])
-    if (!value || !existsSync(value)) throw new Error(`${name} (${value}) is not built: run make web`);
-  return chromium;
+    if (!value || !existsSync(value)) {
+      console.error(`FAILED: ${name} (${value}) is not built: run make web`);
+      process.exit(1);
+    }
+  return program;
 }
 
 const types = {
@@ -52,16 +74,30 @@ const types = {
   '.txt': 'text/plain; charset=utf-8',
 };
 
-/// Serves `folder` on 127.0.0.1 at a free port. `overrides` maps a path
-/// ("/Kestavin.hlp") to the bytes to send instead, or to null for a 404.
+// The page with the hooks' script first in its head, before any script of its own.
+function withHooks(html, script) {
+  const at = html.indexOf('<title>');
+  if (at < 0) throw new Error('the page has no <title> to put the hooks before');
+  return html.slice(0, at) + script + '\n' + html.slice(at);
+}
+
+/// Serves `folder` on 127.0.0.1 at a free port, its pages with the tests'
+/// hooks. `overrides` maps a path ("/Kestavin.hlp") to the bytes to send
+/// instead, to null for a 404, or to a function (request, response) that
+/// answers itself.
 export async function serve(folder, overrides = {}) {
   const server = createServer((request, response) => {
     const path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
     const name = path === '/' ? '/index.html' : path;
     if (Object.hasOwn(overrides, name)) {
       const body = overrides[name];
+      if (typeof body === 'function') { body(request, response); return; }
       if (body === null) { response.writeHead(404).end(); return; }
       response.writeHead(200, {'Content-Type': types[extname(name)] || 'application/octet-stream'}).end(body);
+      return;
+    }
+    if (name === HOOKS_PATH) {
+      response.writeHead(200, {'Content-Type': types['.js']}).end(readFileSync(hooksFile));
       return;
     }
     const file = normalize(join(folder, name));
@@ -69,22 +105,51 @@ export async function serve(folder, overrides = {}) {
       response.writeHead(404).end();
       return;
     }
-    response.writeHead(200, {'Content-Type': types[extname(file)] || 'application/octet-stream'}).end(readFileSync(file));
+    let body = readFileSync(file);
+    if (extname(file) === '.html') body = withHooks(body.toString('utf8'), `<script src="${HOOKS_PATH}"></script>`);
+    response.writeHead(200, {'Content-Type': types[extname(file)] || 'application/octet-stream'}).end(body);
   });
+  const sockets = new Set();
+  server.on('connection', (socket) => { sockets.add(socket); socket.on('close', () => sockets.delete(socket)); });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return {url: `http://127.0.0.1:${server.address().port}/`, close: () => new Promise((r) => server.close(r))};
+  return {
+    url: `http://127.0.0.1:${server.address().port}/`,
+    close: () => new Promise((r) => { for (const s of sockets) s.destroy(); server.close(r); }),
+  };
 }
 
-/// Chromium, headless, with a profile of its own and nothing that reaches
-/// out to the network; --no-sandbox only where it must (as root).
-export async function launch() {
-  const profile = mkdtempSync(join(tmpdir(), 'kestavin-chromium-'));
-  const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-    '--disable-component-update', '--disable-sync', '--disable-default-apps', '--disable-extensions',
-    '--mute-audio', `--user-data-dir=${profile}`, '--window-size=1024,768'];
-  if (process.getuid?.() === 0) args.push('--no-sandbox');
-  const browser = await puppeteer.launch({executablePath: findChromium(), headless: true, args,
-    defaultViewport: {width: 1024, height: 768}});
+/// A copy of the single file with the hooks inline (their hash added to its
+/// policy), in a folder of its own: its file: address.
+export function singleFileWithHooks(folder) {
+  const hooks = readFileSync(hooksFile, 'utf8');
+  const hash = `'sha256-${createHash('sha256').update(hooks, 'utf8').digest('base64')}'`;
+  let html = readFileSync(singleFile, 'utf8');
+  if (!html.includes('script-src ')) throw new Error('the single file has no script-src policy');
+  html = withHooks(html.replace('script-src ', `script-src ${hash} `), `<script>${hooks}</script>`);
+  const path = join(folder, 'kestavin.html');
+  writeFileSync(path, html);
+  return pathToFileURL(path).href;
+}
+
+/// The engine, headless, with a profile of its own and nothing that reaches
+/// out to the network. `deviceScaleFactor` sets the screen's pixel ratio
+/// from the start (WebKit cannot change it later).
+export async function launch({deviceScaleFactor = 1} = {}) {
+  const program = findEngine();
+  const viewport = {width: 1024, height: 768, deviceScaleFactor};
+  if (engine === 'webkit') return launchWebKit(program, {...viewport, miniBrowser: process.env.KESTAVIN_MINIBROWSER});
+  const profile = mkdtempSync(join(tmpdir(), `kestavin-${engine}-`));
+  let browser;
+  if (engine === 'firefox') {
+    browser = await puppeteer.launch({browser: 'firefox', executablePath: program, headless: true, userDataDir: profile,
+      defaultViewport: viewport, extraPrefsFirefox: {'network.dns.disableIPv6': true, 'app.update.enabled': false}});
+  } else {
+    const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+      '--disable-component-update', '--disable-sync', '--disable-default-apps', '--disable-extensions',
+      '--mute-audio', `--user-data-dir=${profile}`, '--window-size=1024,768'];
+    if (process.getuid?.() === 0) args.push('--no-sandbox');
+    browser = await puppeteer.launch({executablePath: program, headless: true, args, defaultViewport: viewport});
+  }
   const close = browser.close.bind(browser);
   browser.close = async () => { await close(); rmSync(profile, {recursive: true, force: true}); };
   return browser;
@@ -105,43 +170,70 @@ export function siteAndBrowser() {
   return session;
 }
 
-/// A new page whose console errors and uncaught exceptions are collected.
-/// With `holdTimers` the page's interval timers never fire by themselves:
-/// stepTimers fires them, the way the browser would, a known number of
-/// times (the page's own code is unchanged; only the browser's setInterval
-/// is replaced, before any script of the page runs).
-export async function openPage(browser, url, {holdTimers = false} = {}) {
+/// A new page whose errors are collected (problems()). With `holdTimers` the
+/// page's clock and interval timers stand still: stepTimers fires them, the
+/// way the browser would, a known number of times (page-hooks.js).
+export async function openPage(browser, url, {holdTimers = false, ready = true} = {}) {
   const page = await browser.newPage();
   const problems = [];
-  page.on('console', (message) => {
-    if (message.type() === 'error') problems.push(`console error: ${message.text()}`);
-  });
-  page.on('pageerror', (error) => problems.push(`uncaught: ${error.message}`));
-  page.on('requestfailed', (request) => problems.push(`request failed: ${request.url()} ${request.failure()?.errorText}`));
-  page.problems = problems;
-  if (holdTimers) {
-    await page.evaluateOnNewDocument(() => {
-      const held = new Map();
-      let last = 0;
-      const clear = globalThis.clearInterval.bind(globalThis);
-      globalThis.setInterval = (callback) => { held.set(++last, callback); return last; };
-      globalThis.clearInterval = (id) => { if (!held.delete(id)) clear(id); };
-      globalThis.__kestavinStepTimers = (count) => {
-        for (let i = 0; i < count; ++i) for (const callback of [...held.values()]) callback();
-      };
+  if (page.on) {
+    page.on('console', (message) => {
+      if (message.type() === 'error') problems.push(`console error: ${message.text()}`);
     });
+    page.on('pageerror', (error) => problems.push(`uncaught: ${error.message}`));
+    page.on('requestfailed', (request) => problems.push(`request failed: ${request.url()} ${request.failure()?.errorText}`));
   }
-  await page.goto(url, {waitUntil: 'load'});
+  page.browserProblems = problems;
+  const address = new URL(url);
+  if (holdTimers) address.searchParams.set('kv-hold-timers', '');
+  page.openedUrl = address.href;
+  await page.goto(address.href, {waitUntil: 'load'});
+  if (ready) await whenReady(page);
+  return page;
+}
+
+/// Waits until the program runs in the page and has drawn its pictures.
+export async function whenReady(page) {
   await page.waitForFunction(() => globalThis.kestavin?.module?._kestavin_web_fire && document.querySelectorAll('canvas').length === 3,
     {timeout: 30000});
   await settle(page);
-  return page;
+}
+
+/// What went wrong in the page: its own errors as the hooks saw them, and
+/// where the engine reports them, its console's errors and failed requests
+/// (the hooks' console errors come again there, and are left out).
+export async function problems(page) {
+  const seen = await page.evaluate(() => globalThis.__kvProblems ?? ['the page hooks are missing']);
+  if (!page.on) return seen;
+  return [...seen.filter((p) => !p.startsWith('console error: ')), ...page.browserProblems];
+}
+
+/// The addresses the page has loaded since it opened, data: ones aside.
+export async function loaded(page) {
+  return page.evaluate(() => performance.getEntriesByType('resource').map((e) => e.name).filter((n) => !n.startsWith('data:')));
+}
+
+/// The page's address now.
+export async function currentUrl(page) {
+  return page.currentUrl ? page.currentUrl() : page.url();
 }
 
 /// Fires the held timers `count` times (see openPage).
 export async function stepTimers(page, count) {
-  await page.evaluate((n) => globalThis.__kestavinStepTimers(n), count);
+  await page.evaluate((n) => globalThis.__kvStepTimers(n), count);
   await settle(page);
+}
+
+/// The times (the page's real clock, ms) of the timer events the page has fired.
+export async function timerEvents(page) {
+  return page.evaluate(() => globalThis.__kvTimerEvents.slice());
+}
+
+/// The pixels of the element `selector` as the screen shows them,
+/// {width, height, pixels} in device pixels.
+export async function screenPixels(page, selector) {
+  if (page.screenPixels) return page.screenPixels(selector);
+  return decodePng(Buffer.from(await (await page.$(selector)).screenshot()));
 }
 
 /// The text cells of the pictures, which the two backends draw in their own
@@ -256,4 +348,10 @@ export function differences(seen, expected, cells = []) {
       }
     }
   return found;
+}
+
+/// How many windows and tabs the page's browser has open.
+export async function windowCount(page) {
+  if (page.windowCount) return page.windowCount();
+  return (await page.browser().pages()).length;
 }

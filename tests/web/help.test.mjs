@@ -7,7 +7,7 @@ import {after, before, describe, test} from 'node:test';
 
 import * as h from './harness.mjs';
 
-h.requireChromium();
+h.requireEngine();
 
 // A file that was found is named by the copy that was read, in the
 // module's file system where the page put it.
@@ -32,7 +32,7 @@ const messageState = (page) => page.evaluate(() => ({
   title: document.querySelector('.kv-message-title')?.textContent,
   text: document.querySelector('.kv-message-text')?.textContent,
 }));
-const mainView = async (page) => (await h.canvases(page))[0].pixels.join(',');
+const mainView = (page) => page.evaluate(() => document.querySelector('canvas').toDataURL());
 
 describe('a help file that cannot be shown', () => {
   for (const c of cases) {
@@ -47,9 +47,10 @@ describe('a help file that cannot be shown', () => {
         assert.equal(await page.$('.kv-help:not([hidden])'), null, 'no help window');
 
         const before = await mainView(page);
-        await page.waitForFunction((b) => [...document.querySelectorAll('canvas')][0].toDataURL() !== b, {timeout: 10000},
-          await page.evaluate(() => document.querySelector('canvas').toDataURL()));
-        assert.notEqual(await mainView(page), before, 'the timer goes on while the box is up');
+        const events = (await h.timerEvents(page)).length;
+        await page.waitForFunction((n) => globalThis.__kvTimerEvents.length >= n + 20, {timeout: 10000}, events);
+        await h.settle(page);
+        assert.ok(await mainView(page) !== before, 'the timer goes on while the box is up');
 
         // Modal: the form takes neither clicks nor keys meanwhile; a second F1 makes no second box.
         await page.mouse.click(624, 304 + 19 + 8);
@@ -69,7 +70,7 @@ describe('a help file that cannot be shown', () => {
         // reports; of a file too large the page reads no more than the limit
         // and cancels the rest of the download.
         const expectedProblem = c.file === null ? /404|Kestavin\.hlp/ : /Kestavin\.hlp net::ERR_ABORTED/;
-        const problems = page.problems.filter((p) => !expectedProblem.test(p));
+        const problems = (await h.problems(page)).filter((p) => !expectedProblem.test(p));
         assert.deepEqual(problems, []);
       } finally {
         await page.close();
@@ -89,10 +90,9 @@ describe('a help file that tries to reach out', () => {
       '[another help](Other.hlp#F1) [the other topic](#About) <a href="#About" onclick="globalThis.__ran=4">raw</a>',
       '<iframe src="http://127.0.0.1:9/"></iframe> <style>body{display:none}</style>',
     ].join('\n\n'));
-    const requests = [];
     const server = await h.serve(h.site, {'/Kestavin.hlp': hostile});
     const page = await h.openPage(browser, server.url);
-    page.on('request', (r) => requests.push(r.url()));
+    const loadedBefore = (await h.loaded(page)).length;
     try {
       await page.keyboard.press('F1');
       await page.waitForSelector('.kv-help:not([hidden])');
@@ -113,10 +113,10 @@ describe('a help file that tries to reach out', () => {
       }
       await page.click('xpath///*[contains(@class,"kv-help-body")]//a[@href="#About"]');
       assert.equal(await page.$eval('.kv-help-caption', (c) => c.textContent), 'О программе');
-      assert.equal(await page.evaluate(() => globalThis.__ran), undefined);
-      assert.equal(page.url(), server.url);
-      assert.deepEqual(requests, [], 'nothing was loaded');
-      assert.deepEqual(page.problems, []);
+      assert.equal(await page.evaluate(() => globalThis.__ran ?? 'nothing ran'), 'nothing ran');
+      assert.equal(await h.currentUrl(page), page.openedUrl);
+      assert.deepEqual((await h.loaded(page)).slice(loadedBefore), [], 'nothing was loaded');
+      assert.deepEqual(await h.problems(page), []);
     } finally {
       await page.close();
       await server.close();

@@ -7,7 +7,7 @@ import {describe, test} from 'node:test';
 
 import * as h from './harness.mjs';
 
-h.requireChromium();
+h.requireEngine();
 
 const session = h.siteAndBrowser();
 
@@ -44,7 +44,7 @@ describe('the page draws what the desktop draws', () => {
   test('the first picture: the field scene and the panels, no particle yet', async () => {
     const page = await h.openPage(session.browser, session.server.url, {holdTimers: true});
     await expectPictures(page, {ticks: 0});
-    assert.deepEqual(page.problems, []);
+    assert.deepEqual(await h.problems(page), []);
     await page.close();
   });
 
@@ -56,7 +56,7 @@ describe('the page draws what the desktop draws', () => {
       ticks += step;
       await expectPictures(page, {ticks});
     }
-    assert.deepEqual(page.problems, []);
+    assert.deepEqual(await h.problems(page), []);
     await page.close();
   });
 
@@ -70,7 +70,7 @@ describe('the page draws what the desktop draws', () => {
     await chooseMenu(page, 'Варианты', 'Неподвижный заряд');
     await h.stepTimers(page, 1);
     await expectPictures(page, {view: 'charge', ticks: 4001});
-    assert.deepEqual(page.problems, []);
+    assert.deepEqual(await h.problems(page), []);
     await page.close();
   });
 
@@ -86,7 +86,7 @@ describe('the page draws what the desktop draws', () => {
     await h.settle(page);
     assert.deepEqual(await labelTexts(page), ['alfa=', '-30']);
     await expectPictures(page, {alfa: -30}, ['Image2', 'Image3']);
-    assert.deepEqual(page.problems, []);
+    assert.deepEqual(await h.problems(page), []);
     await page.close();
   });
 });

@@ -1,22 +1,21 @@
 // kestavin.html alone, opened from disk (file://) with no server and no
 // network, as from a USB stick: the same pictures, the animation, the help.
 import assert from 'node:assert/strict';
-import {copyFileSync, mkdtempSync, rmSync, statSync} from 'node:fs';
+import {mkdtempSync, rmSync, statSync} from 'node:fs';
 import {tmpdir} from 'node:os';
 import {join} from 'node:path';
-import {pathToFileURL} from 'node:url';
 import {after, before, describe, test} from 'node:test';
 
 import * as h from './harness.mjs';
 
-h.requireChromium();
+h.requireEngine();
 
 let browser, folder, url;
 before(async () => {
-  // A folder of its own, so that the page can lean on nothing beside it.
+  // A folder of its own, so that the page can lean on nothing beside it;
+  // the copy carries the tests' hooks, and nothing else is changed.
   folder = mkdtempSync(join(tmpdir(), 'kestavin-stick-'));
-  copyFileSync(h.singleFile, join(folder, 'kestavin.html'));
-  url = pathToFileURL(join(folder, 'kestavin.html')).href;
+  url = h.singleFileWithHooks(folder);
   browser = await h.launch();
 });
 after(async () => {
@@ -31,8 +30,6 @@ describe('the single file', () => {
 
   test('opens from disk and draws the desktop\'s pictures, loading nothing but itself', async () => {
     const page = await h.openPage(browser, url, {holdTimers: true});
-    const loaded = [];
-    page.on('request', (r) => { if (!r.url().startsWith('data:')) loaded.push(r.url()); });
     const cells = await h.textCells(page);
     let seen = await h.canvases(page);
     let expected = h.desktopPictures({ticks: 0});
@@ -47,8 +44,8 @@ describe('the single file', () => {
     await page.keyboard.press('F1');
     await page.waitForSelector('.kv-help:not([hidden])');
     assert.equal(await page.$eval('.kv-help-caption', (c) => c.textContent), 'Заряженная частица в магнитном поле');
-    assert.deepEqual(loaded, []);
-    assert.deepEqual(page.problems, []);
+    assert.deepEqual(await h.loaded(page), []);
+    assert.deepEqual(await h.problems(page), []);
     await page.close();
   });
 
@@ -58,7 +55,7 @@ describe('the single file', () => {
     await page.waitForFunction((b) => document.querySelector('canvas').toDataURL() !== b, {timeout: 10000},
       await page.evaluate(() => document.querySelector('canvas').toDataURL()));
     assert.notEqual((await h.canvases(page))[0].pixels.join(','), first, 'the main view moves');
-    assert.deepEqual(page.problems, []);
+    assert.deepEqual(await h.problems(page), []);
     await page.close();
   });
 });

@@ -1,4 +1,4 @@
-// Timers on the browser's interval timer (page/page.js startTimer).
+// Timers on the page's paced timer (page/page.js PacedTimer).
 #include "WebPage.h"
 
 #include "vcl/backend/Backend.h"
@@ -18,9 +18,8 @@ EM_JS(void, js_start_timer, (int id, int milliseconds, int callback), {
 EM_JS(void, js_stop_timer, (int id), { Module.page.stopTimer(id); });
 // clang-format on
 
-// The browser's interval timer: it never fires twice to make up for a time
-// it could not fire (a hidden tab, a busy page), so after a pause the ticks
-// go on at their interval without a burst.
+// The page keeps the interval against the clock, whatever the browser's own
+// timer does, and after a long pause goes on from the present without a burst.
 class WebTimerPeer : public TimerPeer {
 public:
     explicit WebTimerPeer(std::function<void()> onTick)

@@ -43,6 +43,46 @@ class FormWindow {
   }
 }
 
+// ---------------------------------------------------------------------------
+// A timer at the program's own pace. Browsers fire interval timers late
+// (about half a millisecond an interval in some engines) and a long frame
+// holds them up further; one event a call, the animation would fall behind
+// by a tenth or more. So the timer keeps its schedule against the clock and
+// each call of the browser's timer runs the events that are due by now, a
+// few at most, so that a slow stretch is made up without a jump. After a
+// long gap (a hidden tab, a sleeping machine, a page the engine held) what
+// was missed is dropped and the schedule starts again from the present: a
+// burst of events would only make the animation leap ahead.
+
+const MOST_EVENTS_A_CALL = 4;
+const LONGEST_GAP_MS = 100;
+
+class PacedTimer {
+  constructor(interval, onEvent) {
+    this.interval = Math.max(1, interval);
+    this.onEvent = onEvent;
+    this.due = performance.now() + this.interval;
+    // The browser's timer only wakes the schedule; asked for the interval
+    // itself, it wakes it at least as often as events fall due.
+    this.handle = setInterval(() => this.run(), this.interval);
+  }
+
+  run() {
+    const now = performance.now();
+    if (now - this.due > LONGEST_GAP_MS) this.due = now;
+    // An event may stop its own timer (the program changes its interval).
+    for (let n = 0; n < MOST_EVENTS_A_CALL && this.due <= now && !this.stopped; ++n) {
+      this.due += this.interval;
+      this.onEvent();
+    }
+  }
+
+  stop() {
+    this.stopped = true;
+    clearInterval(this.handle);
+  }
+}
+
 class KestavinPage {
   // root: the element the forms are built in. fire(callbackId) runs a
   // callback of the C++ side (a click, a menu choice, a timer tick, a
@@ -55,7 +95,7 @@ class KestavinPage {
     this.forms = new Map();    // id -> FormWindow
     this.menuItems = new Map(); // id -> {id, callback, caption, shortCut, items, parent}
     this.helpWindows = new Map();
-    this.timers = new Map();   // id -> interval handle
+    this.timers = new Map();   // id -> PacedTimer
     this.dirty = new Map();    // image id -> paint callback id
     this.frameRequested = false;
     this.mainForm = null;
@@ -327,16 +367,13 @@ class KestavinPage {
 
   // --- timers -------------------------------------------------------------
 
-  // The browser's interval timer. It never fires twice to make up for a
-  // time it could not fire (a hidden tab, a busy page): after a pause the
-  // events go on at their interval, without a burst.
   startTimer(id, interval, callback) {
     this.stopTimer(id);
-    this.timers.set(id, setInterval(() => this.fire(callback), interval));
+    this.timers.set(id, new PacedTimer(interval, () => this.fire(callback)));
   }
 
   stopTimer(id) {
-    if (this.timers.has(id)) clearInterval(this.timers.get(id));
+    if (this.timers.has(id)) this.timers.get(id).stop();
     this.timers.delete(id);
   }
 
