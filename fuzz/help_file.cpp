@@ -31,7 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
         if (topic.markdown.find('\0') != std::string::npos)
             std::abort();
-        if (topic.markdown.size() > kMaxTopicSize || CountMarkupSigns(topic.markdown) > kMaxTopicMarkup)
+        if (topic.markdown.size() > kMaxTopicSize || CountMarkupSigns(topic.markdown) > kMaxTopicMarkup
+            || MeasureNesting(topic.markdown).depth > kMaxTopicNesting)
             std::abort();
     }
     return 0;

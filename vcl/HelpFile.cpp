@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
 #include <unordered_set>
 
 namespace vcl::help {
@@ -219,17 +220,25 @@ HelpParseResult ParseHelpFile(std::string_view bytes)
     std::unordered_set<std::string_view> ids; // a file may hold tens of thousands of topics
     std::vector<std::string_view> body;
     std::size_t topicLineNumber = 0;
-    auto finishTopic = [&]() -> HelpFileError {
+    // The fault and the line that shows it: the topic's own line, or for
+    // nesting the line of the text that goes too deep.
+    auto finishTopic = [&]() -> std::pair<HelpFileError, std::size_t> {
         if (result.topics.empty())
-            return HelpFileError::None;
+            return {HelpFileError::None, 0};
         std::string& markdown = result.topics.back().markdown;
         markdown = JoinBody(body);
+        const std::size_t firstTextLine = topicLineNumber + 1
+            + static_cast<std::size_t>(std::find_if_not(body.begin(), body.end(), IsBlankLine) - body.begin());
         body.clear();
         if (markdown.empty())
-            return HelpFileError::EmptyTopic;
+            return {HelpFileError::EmptyTopic, topicLineNumber};
         if (markdown.size() > kMaxTopicSize)
-            return HelpFileError::TopicTooLarge;
-        return CountMarkupSigns(markdown) > kMaxTopicMarkup ? HelpFileError::TooMuchMarkup : HelpFileError::None;
+            return {HelpFileError::TopicTooLarge, topicLineNumber};
+        if (CountMarkupSigns(markdown) > kMaxTopicMarkup)
+            return {HelpFileError::TooMuchMarkup, topicLineNumber};
+        if (const Nesting nesting = MeasureNesting(markdown, kMaxTopicNesting); nesting.depth > kMaxTopicNesting)
+            return {HelpFileError::TooDeeplyNested, firstTextLine + nesting.line - 1};
+        return {HelpFileError::None, 0};
     };
 
     std::size_t lineNumber = 0;
@@ -242,8 +251,8 @@ HelpParseResult ParseHelpFile(std::string_view bytes)
             line.remove_suffix(1);
 
         if (IsTopicLine(line)) {
-            if (const HelpFileError error = finishTopic(); error != HelpFileError::None)
-                return Failure(error, topicLineNumber, result.topics.back().id);
+            if (const auto [error, at] = finishTopic(); error != HelpFileError::None)
+                return Failure(error, at, result.topics.back().id);
             const TopicLine topic = SplitTopicLine(line);
             if (!IsValidTopicId(topic.id) || topic.title.empty())
                 return Failure(HelpFileError::BadTopicLine, lineNumber, topic.id);
@@ -257,8 +266,8 @@ HelpParseResult ParseHelpFile(std::string_view bytes)
             return Failure(HelpFileError::TextBeforeFirstTopic, lineNumber);
         }
     }
-    if (const HelpFileError error = finishTopic(); error != HelpFileError::None)
-        return Failure(error, topicLineNumber, result.topics.back().id);
+    if (const auto [error, at] = finishTopic(); error != HelpFileError::None)
+        return Failure(error, at, result.topics.back().id);
     if (result.topics.empty())
         return Failure(HelpFileError::NoTopics);
     return result;
@@ -289,6 +298,9 @@ std::string DescribeError(const HelpParseResult& result)
     case HelpFileError::TooMuchMarkup:
         return "ошибка " + atLine + ": в разделе " + topic + " больше " + std::to_string(kMaxTopicMarkup)
             + " знаков разметки (выделений, кода, ссылок, адресов и пунктов списков); разделите его на несколько";
+    case HelpFileError::TooDeeplyNested:
+        return "ошибка " + atLine + ": в разделе " + topic + " больше " + std::to_string(kMaxTopicNesting)
+            + " уровней вложенности (цитат, списков, выделений и ссылок друг в друге)";
     case HelpFileError::NoTopics: return "в файле нет ни одного раздела";
     }
     return "неизвестная ошибка";

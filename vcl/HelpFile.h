@@ -26,6 +26,14 @@ inline constexpr std::size_t kMaxTopicSize = std::size_t{16} << 10;
 /// holds 121.
 inline constexpr std::size_t kMaxTopicMarkup = 512;
 
+/// The deepest nesting one topic may hold (see MeasureNesting). The page's
+/// Markdown reader calls itself once for every level, and a topic of
+/// thousands of them overflows its stack: on V8's stack it gives out after
+/// 1 600 levels of lists, 1 800 of quotes of lists, 2 000 of quotes or
+/// 2 700 of emphasis, and other browsers' stacks may be smaller. The
+/// program's own help goes 3 deep (bold text in a list item).
+inline constexpr std::size_t kMaxTopicNesting = 16;
+
 struct HelpTopic {
     std::string id;
     std::string title;
@@ -44,6 +52,7 @@ enum class HelpFileError {
     EmptyTopic,          // a topic without text
     TopicTooLarge,       // a topic's text longer than kMaxTopicSize
     TooMuchMarkup,       // a topic with more than kMaxTopicMarkup markup signs
+    TooDeeplyNested,     // a topic nested more than kMaxTopicNesting levels deep
     NoTopics,            // only comments
 };
 
@@ -67,6 +76,20 @@ HelpParseResult ParseHelpFile(std::string_view bytes);
 /// the line's end). Counted wherever they stand, code included: a sign too
 /// many costs a refusal, a sign too few a frozen window.
 std::size_t CountMarkupSigns(std::string_view markdown);
+
+struct Nesting {
+    std::size_t depth = 0; // levels open at the deepest point
+    std::size_t line = 0;  // 1-based line of the text where that depth is first reached; 0 when it is 0
+};
+
+/// How deeply a topic's text nests: at each point, the levels open there.
+/// Each block quote ('>') and list item a line opens or goes on with is a
+/// level; so is each '*' and '_' of an emphasis not yet closed ("**" is
+/// two), each strikethrough and each '[' not yet closed. Where Markdown
+/// readers may read a text differently, the reading with more levels
+/// counts: it never comes out below the nesting a reader builds. With
+/// `stopAbove`, it ends at the first line deeper than that.
+Nesting MeasureNesting(std::string_view markdown, std::size_t stopAbove = static_cast<std::size_t>(-1));
 
 /// Whether `id` may name a topic: 1 to 64 ASCII letters, digits, '_' or '-'.
 bool IsValidTopicId(std::string_view id);

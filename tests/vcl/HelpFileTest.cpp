@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <regex>
 #include <sstream>
 #include <string_view>
@@ -104,6 +105,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"OneMarkupSignTooMany",
                  kGoodTopic + "#topic B Ссылки\n" + Repeated("[B](#A) ", vcl::help::kMaxTopicMarkup + 1),
                  HelpFileError::TooMuchMarkup, 3, "B"},
+        // 10 KB of quote markers: no markup sign, far under the size limit,
+        // and enough to overflow the page's Markdown reader.
+        BadInput{"TenThousandQuotes", "#topic F1 Справка\n" + std::string(10000, '>') + " x\n",
+                 HelpFileError::TooDeeplyNested, 2, "F1"},
+        BadInput{"DeepLineAfterBlankLines",
+                 kGoodTopic + "#topic B Цитаты\n\n\nТекст.\n\n" + std::string(40, '>') + "\n",
+                 HelpFileError::TooDeeplyNested, 8, "B"},
         BadInput{"CommentsOnly", "; один\n;два\n", HelpFileError::NoTopics, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -156,6 +164,138 @@ TEST(HelpFileTest, AcceptsATopicOfExactlyTheMarkupLimit)
     ASSERT_TRUE(topic.ok()) << vcl::help::DescribeError(topic);
     EXPECT_EQ(vcl::help::CountMarkupSigns(topic.topics.front().markdown), vcl::help::kMaxTopicMarkup);
 }
+
+// Each kind of nesting, built `levels` deep: accepted at the limit and
+// refused one level deeper, at the line that goes too deep.
+struct NestingCase {
+    const char* name;
+    std::function<std::string(std::size_t levels)> body;
+    // The line of the body that first holds the deepest level.
+    std::function<std::size_t(std::size_t levels)> deepestLine = [](std::size_t) { return std::size_t{1}; };
+};
+
+std::ostream& operator<<(std::ostream& out, const NestingCase& nesting) { return out << nesting.name; }
+
+class HelpNestingTest : public testing::TestWithParam<NestingCase> {};
+
+// The topic starts on line 5, its text on line 7.
+std::string FileWithNestedTopic(const std::string& body)
+{
+    return "; справка\n#topic A Первый\nТекст.\n\n#topic Deep Глубокий\n\n" + body + "\n";
+}
+
+TEST_P(HelpNestingTest, IsAcceptedAtTheLimitAndRefusedOneLevelDeeper)
+{
+    constexpr std::size_t limit = vcl::help::kMaxTopicNesting;
+    const auto atLimit = ParseHelpFile(FileWithNestedTopic(GetParam().body(limit)));
+    ASSERT_TRUE(atLimit.ok()) << vcl::help::DescribeError(atLimit);
+    const auto nesting = vcl::help::MeasureNesting(atLimit.Find("Deep")->markdown);
+    EXPECT_EQ(nesting.depth, limit);
+    EXPECT_EQ(nesting.line, GetParam().deepestLine(limit));
+
+    const auto deeper = ParseHelpFile(FileWithNestedTopic(GetParam().body(limit + 1)));
+    ASSERT_EQ(deeper.error, HelpFileError::TooDeeplyNested);
+    const std::size_t line = 6 + GetParam().deepestLine(limit + 1);
+    EXPECT_EQ(deeper.line, line);
+    EXPECT_EQ(deeper.detail, "Deep");
+    EXPECT_EQ(vcl::help::DescribeError(deeper),
+              "ошибка в строке " + std::to_string(line)
+                  + ": в разделе «Deep» больше 16 уровней вложенности (цитат, списков, выделений и ссылок друг в друге)");
+}
+
+std::string IndentedList(std::size_t levels)
+{
+    std::string text;
+    for (std::size_t level = 0; level < levels; ++level)
+        text += std::string(2 * level, ' ') + "- пункт\n";
+    return text;
+}
+
+// `levels` emphases one in another, '*' and '_' in turn, each opened and
+// closed next to a letter as real text would.
+std::string NestedEmphasis(std::size_t levels, const std::string& inside = "выделен")
+{
+    std::string open, close;
+    for (std::size_t level = 0; level < levels; ++level) {
+        const std::string sign = level % 2 ? "_" : "*";
+        open += sign + "а ";
+        close.insert(0, " а" + sign);
+    }
+    return "Текст " + open + inside + close + ".";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, HelpNestingTest,
+    testing::Values(
+        NestingCase{"Quotes", [](std::size_t n) { return std::string(n, '>') + " цитата"; }},
+        NestingCase{"SpacedQuotes", [](std::size_t n) { return "Текст.\n\n" + Repeated("> ", n) + "цитата"; },
+                    [](std::size_t) { return std::size_t{3}; }},
+        NestingCase{"QuoteMarkersOnly", [](std::size_t n) { return "> цитата\n" + std::string(n, '>'); },
+                    [](std::size_t) { return std::size_t{2}; }},
+        NestingCase{"ListsOnOneLine", [](std::size_t n) { return Repeated("- ", n) + "пункт"; }},
+        NestingCase{"OrderedListsOnOneLine", [](std::size_t n) { return Repeated("1. ", n) + "пункт"; }},
+        NestingCase{"IndentedList", IndentedList, [](std::size_t n) { return n; }},
+        NestingCase{"ListsInQuotes",
+                    [](std::size_t n) { return Repeated("> - ", n / 2) + (n % 2 ? "> пункт" : "пункт"); }},
+        // The page's reader takes a line that goes on with a quote's text
+        // into the quote, list marker and all.
+        NestingCase{"LazyListItemInQuotes",
+                    [](std::size_t n) { return std::string(n - 1, '>') + " цитата\n2) пункт"; },
+                    [](std::size_t) { return std::size_t{2}; }},
+        NestingCase{"Emphasis", [](std::size_t n) { return NestedEmphasis(n); }},
+        NestingCase{"EmphasisOverTwoLines", [](std::size_t n) { return NestedEmphasis(n, "выделен\nна двух строках"); }},
+        NestingCase{"Brackets", [](std::size_t n) { return Repeated("[", n) + "ссылка" + Repeated("](#A)", n); }},
+        NestingCase{"EmphasisInQuotes",
+                    [](std::size_t n) { return Repeated("> ", n - 4) + NestedEmphasis(4); }},
+        NestingCase{"EmphasisInAListItem", [](std::size_t n) { return "- " + NestedEmphasis(n - 1); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Text that real help is made of stays shallow: a measure that counted it
+// deeper would refuse good help files.
+struct ShallowCase {
+    const char* name;
+    std::string markdown;
+    std::size_t depth;
+};
+
+std::ostream& operator<<(std::ostream& out, const ShallowCase& shallow) { return out << shallow.name; }
+
+class ShallowTextTest : public testing::TestWithParam<ShallowCase> {};
+
+TEST_P(ShallowTextTest, IsMeasuredAsDeepAsItNests)
+{
+    EXPECT_EQ(vcl::help::MeasureNesting(GetParam().markdown).depth, GetParam().depth);
+}
+
+std::string LongOrderedList()
+{
+    std::string text;
+    for (int item = 1; item <= 40; ++item)
+        text += std::to_string(item) + ". пункт\n";
+    return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ShallowTextTest,
+    testing::Values(
+        ShallowCase{"PlainText", "Текст без разметки.\nИ вторая строка.\n", 0},
+        ShallowCase{"SideBySideEmphasis", Repeated("**жирный** и *курсив*, ", 40) + "\n", 2},
+        ShallowCase{"EmphasisAfterALessThanSign", "Если v < c, то " + Repeated("**a** и ", 30) + "\n", 2},
+        ShallowCase{"CodeInBold", "**Нажмите `F1`**, затем **`Esc`**.\n", 3},
+        ShallowCase{"LongOrderedList", LongOrderedList(), 1},
+        ShallowCase{"SiblingsOfANestedList", "- a\n" + Repeated("  - b\n", 30), 2},
+        ShallowCase{"QuoteOfManyLines", "Текст:\n\n" + Repeated("> строка *цитаты*\n", 30), 2},
+        ShallowCase{"QuoteRightAfterAList", "- пункт\n" + Repeated("> цитата\n", 30), 2},
+        ShallowCase{"TableWithBoldCells",
+                    "| α | что видно |\n|---|---|\n" + Repeated("| 0° | по **прямой** вверх |\n", 20), 2},
+        ShallowCase{"FencedCode",
+                    "```\n" + Repeated("int *p = *q; a_b[i] = `c`;\n", 20) + std::string(40, ' ') + "- - - ^ y\n```\n", 0},
+        ShallowCase{"FenceInAQuote", "> ```\n> *a *b [c\n> ```\n", 1},
+        ShallowCase{"SnakeCaseWords", Repeated("имя_файла_справки ", 30) + "\n", 0},
+        ShallowCase{"ArithmeticStars", Repeated("2 * 3 * 4 ", 30) + "\n", 0},
+        ShallowCase{"AddressInText", "Сайт: https://example.org/a_b_c, почта kto_to@example.org.\n", 1},
+        ShallowCase{"Rules", "***\n\n- - -\n\n___\n", 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 struct MarkupCase {
     const char* name;
