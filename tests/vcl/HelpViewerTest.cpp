@@ -10,9 +10,12 @@
 #include <QImage>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextBrowser>
+#include <QTextCursor>
+#include <QTextList>
 #include <QTextDocument>
 #include <QToolButton>
 #include <QUrl>
@@ -196,6 +199,11 @@ INSTANTIATE_TEST_SUITE_P(
                                                + QByteArray("_*").repeated(3900) + "\n");
                 },
                 "больше 512 знаков разметки", true},
+        BadHelp{"TenThousandQuotes", "Kestavin.hlp", "F1",
+                [](const QString& f) {
+                    Put(f, "Kestavin.hlp", "#topic F1 Справка\nТекст.\n" + QByteArray(10000, '>') + " x\n");
+                },
+                "ошибка в строке 3: в разделе «F1» больше 16 уровней вложенности", true},
         BadHelp{"FolderInTheFilesPlace", "Kestavin.hlp", "F1",
                 [](const QString& f) { QDir(f).mkdir("Kestavin.hlp"); }, "папка", true},
         // Each name below would reach a good help file if it were followed.
@@ -214,6 +222,81 @@ TEST_F(HelpViewerTest, AFileOfExactlyTheLimitOpens)
     Jump("Kestavin.hlp", "F1");
     EXPECT_THAT(messages_, testing::IsEmpty());
     EXPECT_TRUE(CurrentViewer().visible);
+}
+
+// As deep as the reader lets a topic go, in each way: the viewer shows it
+// whole, down to the innermost word.
+TEST_F(HelpViewerTest, TopicsAtTheNestingLimitAreShownWhole)
+{
+    constexpr std::size_t limit = vcl::help::kMaxTopicNesting;
+    QByteArray indentedList;
+    for (std::size_t level = 0; level + 1 < limit; ++level)
+        indentedList += QByteArray(static_cast<qsizetype>(2 * level), ' ') + "- пункт\n";
+    indentedList += QByteArray(static_cast<qsizetype>(2 * (limit - 1)), ' ') + "- внутри\n";
+    QByteArray emphasis = "Текст ";
+    for (std::size_t level = 0; level < limit; ++level)
+        emphasis += level % 2 ? "_а " : "*а ";
+    emphasis += "внутри";
+    for (std::size_t level = limit; level-- > 0;)
+        emphasis += level % 2 ? " а_" : " а*";
+    const std::vector<std::pair<const char*, QByteArray>> topics = {
+        {"Quotes", QByteArray(limit, '>') + " внутри"},
+        {"Lists", QByteArray("- ").repeated(limit) + "внутри"},
+        {"QuotedLists", QByteArray("> 1. ").repeated(limit / 2) + "внутри"},
+        {"IndentedList", indentedList},
+        {"Emphasis", emphasis},
+        {"Links", QByteArray("[").repeated(limit) + "внутри" + QByteArray("](#Quotes)").repeated(limit)},
+    };
+    QByteArray file;
+    for (const auto& [id, body] : topics)
+        file += QByteArray("#topic ") + id + " Глубоко\n" + body + "\n\n";
+    WriteFile(InFolder("Kestavin.hlp"), file);
+
+    for (const auto& [id, body] : topics) {
+        Jump("Kestavin.hlp", id);
+        EXPECT_THAT(messages_, testing::IsEmpty()) << id;
+        EXPECT_TRUE(CurrentViewer().visible) << id;
+        EXPECT_EQ(CurrentViewer().topic, id);
+        EXPECT_THAT(CurrentViewer().plainText, HasSubstr("внутри")) << id;
+        EXPECT_THAT(CurrentViewer().plainText, testing::Not(HasSubstr("> внутри"))) << id << ": shown as markup";
+        HelpWindow()->grab(); // laid out and painted
+    }
+}
+
+// A task list item shows a box, ticked for "[x]", in place of its bullet.
+TEST_F(HelpViewerTest, TaskListItemsShowTheirBoxes)
+{
+    WriteFile(InFolder("Kestavin.hlp"), "#topic F1 Дела\n- [ ] открытое\n- [x] сделанное\n- обычный пункт\n");
+    Jump("Kestavin.hlp", "F1");
+    QTextBrowser* browser = HelpBrowser();
+    ASSERT_NE(browser, nullptr);
+    std::vector<std::pair<std::string, QTextBlockFormat::MarkerType>> items;
+    for (QTextBlock block = browser->document()->begin(); block.isValid(); block = block.next())
+        if (block.textList())
+            items.emplace_back(block.text().toStdString(), block.blockFormat().marker());
+    using Marker = QTextBlockFormat::MarkerType;
+    EXPECT_THAT(items, testing::ElementsAre(testing::Pair("открытое", Marker::Unchecked),
+                                            testing::Pair("сделанное", Marker::Checked),
+                                            testing::Pair("обычный пункт", Marker::NoMarker)));
+
+    // The box is what the marker draws: without it the item looks otherwise.
+    const auto paint = [&]() {
+        QImage image(320, 120, QImage::Format_RGB32);
+        image.fill(Qt::white);
+        QPainter painter(&image);
+        browser->document()->drawContents(&painter, image.rect());
+        return image;
+    };
+    const QImage withBoxes = paint();
+    QTextCursor cursor(browser->document());
+    for (QTextBlock block = browser->document()->begin(); block.isValid(); block = block.next()) {
+        QTextBlockFormat format = block.blockFormat();
+        format.setMarker(Marker::NoMarker);
+        cursor.setPosition(block.position());
+        cursor.setBlockFormat(format);
+    }
+    EXPECT_NE(paint(), withBoxes);
+    EXPECT_THAT(messages_, testing::IsEmpty());
 }
 
 TEST_F(HelpViewerTest, TheFirstFolderThatHasTheFileWins)
