@@ -61,6 +61,10 @@ function sanitize(html) {
       ALLOWED_TAGS: HELP_TAGS,
       ALLOWED_ATTR: ['href', 'class', 'align', 'type', 'checked', 'disabled', 'start'],
       ALLOWED_URI_REGEXP: TOPIC_LINK,
+      // DOMPurify holds the value of every attribute not named here to the
+      // link pattern above: a checkbox would lose its type, a table cell
+      // its alignment and a list its first number.
+      ADD_URI_SAFE_ATTR: ['type', 'align', 'start'],
       RETURN_DOM_FRAGMENT: true,
     });
   } finally {
