@@ -149,7 +149,6 @@ struct LineStart {
     std::size_t content = 0;       // where the text after the markers starts
     std::size_t contentColumn = 0;
     std::size_t contentIndent = 0; // blanks before the text beyond those a marker takes for itself
-    bool afterListMarker = false;
 };
 
 // A list item's text starts at least two columns right of its parent's, so
@@ -182,7 +181,6 @@ LineStart ScanLineStart(std::string_view line)
             start.content = pos;
             start.contentColumn = column;
             start.contentIndent = blanks - own;
-            start.afterListMarker = last == 'L';
             return start;
         }
         ++start.markers;
