@@ -77,7 +77,9 @@ void TApplication::Dispatch(const TNotifyEvent& handler, TObject* sender)
 
 bool TApplication::HelpJump(const std::string& topic)
 {
-    help::Jump(HelpFile, topic);
+    // The help file may still be on its way (a page's comes over the
+    // network); the jump waits for it, the program does not.
+    backend::WhenFilesArrive([file = HelpFile, topic] { help::Jump(file, topic); });
     return true;
 }
 

@@ -116,7 +116,7 @@ HelpFileContent ReadHelpFile(const std::string& fileName)
     }
     std::string searched;
     for (const std::string& folder : folders)
-        searched += (searched.empty() ? "" : ", ") + Quoted(folder);
+        searched += (searched.empty() ? "" : ", ") + Quoted(backend::DisplayName(folder));
     throw HelpFailure{"файл не найден (искали в папках: " + searched + ")"};
 }
 

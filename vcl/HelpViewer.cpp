@@ -164,7 +164,7 @@ void Jump(const std::string& fileName, const std::string& topic)
     } catch (const HelpFailure& failure) {
         reason = failure.reason;
         if (!failure.path.empty())
-            file = failure.path;
+            file = backend::DisplayName(failure.path);
     } catch (const std::exception& error) {
         reason = error.what();
     } catch (...) {

@@ -355,3 +355,10 @@ export async function windowCount(page) {
   if (page.windowCount) return page.windowCount();
   return (await page.browser().pages()).length;
 }
+
+/// `fn` run in the document of the page's first frame, whatever its origin.
+export async function evaluateInFrame(page, fn, ...args) {
+  if (page.evaluateInFrame) return page.evaluateInFrame(fn, ...args);
+  const frame = await (await page.$('iframe')).contentFrame();
+  return frame.evaluate(fn, ...args);
+}

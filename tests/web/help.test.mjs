@@ -9,18 +9,21 @@ import * as h from './harness.mjs';
 
 h.requireEngine();
 
-// A file that was found is named by the copy that was read, in the
-// module's file system where the page put it.
+// The page names the help file by its web address, and a missing one by
+// the folder it was looked for in: the site's.
 const notFound = 'Не удаётся открыть раздел «F1» справки «Kestavin.hlp»: ';
-const prefix = 'Не удаётся открыть раздел «F1» справки «/kestavin/Kestavin.hlp»: ';
+const prefix = (site) => `Не удаётся открыть раздел «F1» справки «${site}Kestavin.hlp»: `;
 const valid = (body) => Buffer.from(`#topic F1 Справка\n\n${body}\n\n#topic About О программе\n\nКеставин.\n`);
 const cases = [
-  {name: 'missing', file: null, prefix: notFound, message: 'файл не найден (искали в папках: «/kestavin»).'},
+  {name: 'missing', file: null, prefix: () => notFound, message: (site) => `файл не найден (искали в папках: «${site}»).`},
   {name: 'empty', file: Buffer.alloc(0), message: 'файл пуст.'},
   {name: 'binary', file: Buffer.from('#topic F1 Справка\n\nтекст\0\n'), message: 'в строке 3 двоичные данные, это не текстовый файл.'},
   {name: 'not UTF-8', file: Buffer.from([...Buffer.from('#topic F1 Help\n\n'), 0xC0, 0x80, 0x0A]), message: 'в строке 3 текст не в кодировке UTF-8.'},
   {name: 'larger than 1 MiB', file: valid('а'.repeat((1 << 19) + 1)), message: 'файл больше 1 МиБ.'},
   {name: 'without the topic', file: Buffer.from('#topic About О программе\n\nКеставин.\n'), message: 'в файле нет такого раздела.'},
+  // 10 000 block quotes, which the Markdown renderer would take one stack frame each.
+  {name: 'nested too deeply', file: valid('>'.repeat(10000) + ' x'),
+    message: 'ошибка в строке 3: в разделе «F1» больше 16 уровней вложенности (цитат, списков, выделений и ссылок друг в друге).'},
 ];
 
 let browser;
@@ -42,7 +45,7 @@ describe('a help file that cannot be shown', () => {
       try {
         await page.keyboard.press('F1');
         await page.waitForSelector('dialog.kv-message[open]');
-        const expected = (c.prefix ?? prefix) + c.message;
+        const expected = (c.prefix ?? prefix)(server.url) + (typeof c.message === 'function' ? c.message(server.url) : c.message);
         assert.deepEqual(await messageState(page), {open: 1, title: 'Справка', text: expected});
         assert.equal(await page.$('.kv-help:not([hidden])'), null, 'no help window');
 
@@ -116,6 +119,99 @@ describe('a help file that tries to reach out', () => {
       assert.equal(await page.evaluate(() => globalThis.__ran ?? 'nothing ran'), 'nothing ran');
       assert.equal(await h.currentUrl(page), page.openedUrl);
       assert.deepEqual((await h.loaded(page)).slice(loadedBefore), [], 'nothing was loaded');
+      assert.deepEqual(await h.problems(page), []);
+    } finally {
+      await page.close();
+      await server.close();
+    }
+  });
+});
+
+describe('what a topic may hold', () => {
+  const openTopic = async (body) => {
+    const server = await h.serve(h.site, {'/Kestavin.hlp': valid(body)});
+    const page = await h.openPage(browser, server.url);
+    await page.keyboard.press('F1');
+    await page.waitForSelector('.kv-help:not([hidden])');
+    assert.equal(await page.$('dialog.kv-message[open]'), null, 'no message');
+    return {page, server};
+  };
+
+  test('nesting up to the limit shows', async () => {
+    const {page, server} = await openTopic('>'.repeat(16) + ' внутри');
+    try {
+      assert.match(await page.$eval('.kv-help-body', (b) => b.innerText), /внутри/);
+      assert.deepEqual(await h.problems(page), []);
+    } finally {
+      await page.close();
+      await server.close();
+    }
+  });
+
+  test('task lists show their boxes, read-only; list numbers and table alignment stay; raw inputs are text', async () => {
+    const {page, server} = await openTopic(['- [ ] открытое\n- [x] сделанное\n- обычный пункт', '3. три\n4. четыре',
+      '| a | b |\n|:-:|--:|\n| 1 | 2 |', '<input type="text" value="x">'].join('\n\n'));
+    try {
+      const read = () => page.evaluate(() => {
+        const body = document.querySelector('.kv-help-body');
+        const boxes = [...body.querySelectorAll('ul input')];
+        return {boxes: boxes.map((b) => [b.type, b.disabled, b.checked]),
+          bullets: [...body.querySelectorAll('ul > li')].map((li) => getComputedStyle(li).listStyleType),
+          start: body.querySelector('ol')?.getAttribute('start'),
+          align: [...body.querySelectorAll('th, td')].map((c) => c.getAttribute('align')),
+          inputs: body.querySelectorAll('input').length};
+      });
+      const seen = await read();
+      assert.deepEqual(seen, {boxes: [['checkbox', true, false], ['checkbox', true, true]], bullets: ['none', 'none', 'disc'],
+        start: '3', align: ['center', 'right', 'center', 'right'], inputs: 2});
+      await (await page.$('.kv-help-body ul input')).click();
+      assert.deepEqual((await read()).boxes, seen.boxes, 'a click changes no box');
+      assert.match(await page.$eval('.kv-help-body', (b) => b.innerText), /<input type="text" value="x">/);
+      assert.deepEqual(await h.problems(page), []);
+    } finally {
+      await page.close();
+      await server.close();
+    }
+  });
+});
+
+describe('a help file on its way', () => {
+  // Headers sent, then nothing more: the body never comes.
+  const stalling = (request, response) => {
+    response.writeHead(200, {'Content-Type': 'text/plain; charset=utf-8', 'Content-Length': '100000'});
+    response.write('#topic F1 Справка\n\n');
+  };
+  const late = (ms, body) => (request, response) => {
+    setTimeout(() => response.writeHead(200, {'Content-Type': 'text/plain; charset=utf-8'}).end(body), ms);
+  };
+
+  test('a server that stalls: the program starts and runs; F1 gives its message after a bounded wait', async () => {
+    const server = await h.serve(h.site, {'/Kestavin.hlp': stalling});
+    const page = await h.openPage(browser, server.url);
+    try {
+      await page.waitForFunction(() => globalThis.__kvTimerEvents.length >= 20, {timeout: 5000});
+      assert.equal(await page.$('dialog.kv-message[open]'), null);
+      const asked = Date.now();
+      await page.keyboard.press('F1');
+      await page.waitForSelector('dialog.kv-message[open]', {timeout: 20000});
+      const waited = Date.now() - asked;
+      assert.deepEqual(await messageState(page), {open: 1, title: 'Справка',
+        text: `${notFound}файл не найден (искали в папках: «${server.url}»).`});
+      assert.ok(waited < 15000, `the message came ${waited} ms after F1`);
+    } finally {
+      await page.close();
+      await server.close();
+    }
+  });
+
+  test('a slow one: F1 pressed before it has come opens the help once it is there', async () => {
+    const server = await h.serve(h.site, {'/Kestavin.hlp': late(2000, valid('Текст справки.'))});
+    const page = await h.openPage(browser, server.url);
+    try {
+      await page.keyboard.press('F1');
+      await page.waitForSelector('.kv-help:not([hidden])', {timeout: 15000});
+      assert.equal(await page.$eval('.kv-help-caption', (c) => c.textContent), 'Справка');
+      assert.equal(await page.$('dialog.kv-message[open]'), null, 'no message');
       assert.deepEqual(await h.problems(page), []);
     } finally {
       await page.close();

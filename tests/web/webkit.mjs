@@ -161,6 +161,18 @@ class WebKitPage {
     await this.driver.switchTo().window(this.mainWindow);
   }
 
+  // `fn` run in the document of the page's first frame.
+  async evaluateInFrame(fn, ...args) {
+    const [frame] = await this.driver.findElements(By.css('iframe'));
+    if (!frame) throw new Error('the page has no frame');
+    await this.driver.switchTo().frame(frame);
+    try {
+      return await this.evaluate(fn, ...args);
+    } finally {
+      await this.driver.switchTo().defaultContent();
+    }
+  }
+
   async windowCount() { return (await this.driver.getAllWindowHandles()).length; }
 
   async close() {

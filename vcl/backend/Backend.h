@@ -232,6 +232,17 @@ void ShowMessageBox(MessageKind kind, const std::string& title, const std::strin
 /// platform is started.
 std::optional<std::string> ProgramFolder();
 
+/// A file or folder of the program's as a message names it: where the user
+/// can find it (a page's files by their web address, not by where the page
+/// put them for the program).
+std::string DisplayName(const std::string& path);
+
+/// Runs `then` once the files that the platform is still bringing in for
+/// the program have arrived or failed to (a page's help file comes over the
+/// network while the program already runs; the page waits for it a bounded
+/// time): at once when none is on its way, as always on the desktop.
+void WhenFilesArrive(std::function<void()> then);
+
 // ---------------------------------------------------------------------------
 // Text.
 

@@ -233,4 +233,15 @@ std::optional<std::string> ProgramFolder()
     return detail::toStdString(QCoreApplication::applicationDirPath());
 }
 
+// The desktop's files are where they are, and all of them are there.
+std::string DisplayName(const std::string& path)
+{
+    return path;
+}
+
+void WhenFilesArrive(std::function<void()> then)
+{
+    then();
+}
+
 } // namespace vcl::backend

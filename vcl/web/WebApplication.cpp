@@ -41,6 +41,23 @@ EM_JS(void, js_text_cell, (const char* name, int height, int style, const char* 
 });
 // clang-format on
 
+// The page's side of the program's files (web/boot.js, Module.files): the
+// web address of a file the page put in the module's file system, and the
+// files still on their way, after whose arrival a callback runs.
+// clang-format off
+EM_JS(char*, js_display_name, (const char* path), {
+    const name = UTF8ToString(path);
+    const shown = Module.files ? Module.files.address(name) : name;
+    const size = lengthBytesUTF8(shown) + 1;
+    const pointer = _malloc(size);
+    stringToUTF8(shown, pointer, size);
+    return pointer;
+});
+EM_JS(int, js_when_files_arrive, (int callback), {
+    return Module.files && Module.files.whenArrived(callback) ? 1 : 0;
+});
+// clang-format on
+
 // Where the page puts the help file (web/boot.js) before the program starts:
 // the program's own folder, the first the help lookup searches.
 constexpr const char* kProgramFolder = "/kestavin";
@@ -113,6 +130,29 @@ std::optional<std::string> ProgramFolder()
     if (!started)
         return std::nullopt;
     return std::string(kProgramFolder);
+}
+
+std::string DisplayName(const std::string& path)
+{
+    char* shown = js_display_name(path.c_str());
+    std::string name = shown ? shown : path;
+    std::free(shown);
+    return name;
+}
+
+void WhenFilesArrive(std::function<void()> then)
+{
+    // The callback removes itself once it has run.
+    auto callback = std::make_shared<int>(0);
+    *callback = web::AddCallback([callback, then] {
+        const int id = *callback;
+        then();
+        web::RemoveCallback(id);
+    });
+    if (!js_when_files_arrive(*callback)) {
+        web::RemoveCallback(*callback);
+        then();
+    }
 }
 
 TextCell RenderTextCell(const TFont& font, TColor color, TColor back, const std::string& text)

@@ -107,6 +107,9 @@ class KestavinPage {
     this.cellContext = this.cellCanvas.getContext('2d', {willReadFrequently: true});
 
     document.addEventListener('keydown', (e) => this.onKeyDown(e), true);
+    this.guest = global.self !== global.top;
+    this.waitingFocus = null;
+    global.addEventListener('focus', () => this.onFrameFocused());
   }
 
   // A font as the C++ side passes it: style bits 1 bold, 2 italic,
@@ -191,7 +194,7 @@ class KestavinPage {
     // A control given the focus while the form was hidden could not take it.
     if (wasHidden && form.pendingFocus !== undefined) {
       const pending = this.controls.get(form.pendingFocus);
-      if (pending) pending.node.focus({preventScroll: true});
+      if (pending) this.takeFocus(pending.node);
     }
     form.pendingFocus = undefined;
   }
@@ -270,7 +273,33 @@ class KestavinPage {
     const entry = this.controls.get(id);
     const form = entry.form === null ? null : this.forms.get(entry.form);
     if (form && form.node.hidden) form.pendingFocus = id;
-    else entry.node.focus({preventScroll: true});
+    else this.takeFocus(entry.node);
+  }
+
+  // A page in another page's frame (a course page) is a guest there: it
+  // moves the keyboard focus only once the user has come to the frame, by a
+  // click or by Tab, and never takes it from the host's own fields. Until
+  // then the control waits, and takes the focus when the frame gets it, if
+  // the user's way in has not put it somewhere already.
+  takeFocus(node) {
+    if (this.guest && !document.hasFocus()) {
+      this.waitingFocus = node;
+      return;
+    }
+    this.waitingFocus = null;
+    node.focus({preventScroll: true});
+  }
+
+  // Once the click or key that brought the focus here has done its part (a
+  // click on the form's empty area puts the focus on the page's body).
+  onFrameFocused() {
+    const node = this.waitingFocus;
+    this.waitingFocus = null;
+    if (!node) return;
+    setTimeout(() => {
+      if (node.isConnected && (!document.activeElement || document.activeElement === document.body))
+        node.focus({preventScroll: true});
+    });
   }
 
   setText(id, text) { this.controls.get(id).node.textContent = text; }
