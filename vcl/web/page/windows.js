@@ -118,7 +118,17 @@ class HelpWindow {
   showPage(title, markdown, canGoBack) {
     const hadFocus = this.dialog.contains(document.activeElement);
     this.titleNode.textContent = title;
-    this.body.replaceChildren(renderMarkdown(markdown));
+    let page;
+    try {
+      page = renderMarkdown(markdown);
+    } catch (e) {
+      // The shared reader keeps out what it knows to break a renderer; should
+      // anything else, the reader still gets the topic, as its plain text.
+      console.warn('help: the topic is shown as plain text:', e);
+      page = element('pre', 'kv-help-plain');
+      page.textContent = markdown;
+    }
+    this.body.replaceChildren(page);
     this.body.scrollTop = 0;
     this.back.disabled = !canGoBack;
     // The link or button that led here may be gone or disabled: the keys stay in the window.
