@@ -137,10 +137,26 @@ web: web-deps
 		-DKESTAVIN_WERROR=ON >/dev/null
 	@$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
 
-# The page in headless Chromium: timer events per second, the WebAssembly
-# frame against the native one ($(BENCH_BUILD)'s benchmark), the renderer's CPU.
-bench-web: web
+# The page in each engine of the browser tests, one after the other
+# (Chromium and Firefox ESR headless, WebKitGTK's MiniBrowser on a private
+# Xvfb): timer events per second, the CPU of the browser's processes against
+# a floor page, MEASURE_ROUNDS rounds of MEASURE_SECONDS each, and the
+# WebAssembly frame against the native one ($(BENCH_BUILD)'s benchmark,
+# configured as bench configures it if it is not yet); then all engines in
+# one table. A missing engine, or one that does not start, fails the run
+# once the others have been measured.
+WEB_BENCH_ENGINES = chromium firefox webkit
+bench-web: web bench-deps
+	@[ -f $(BENCH_BUILD)/CMakeCache.txt ] || cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DKESTAVIN_BENCH=ON \
+		-DKESTAVIN_TESTS=OFF -DKESTAVIN_WERROR=OFF -DCMAKE_CXX_FLAGS=-Wno-restrict >/dev/null
 	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target kestavin_bench
-	@node bench/web/measure.mjs --site $(WEB_BUILD)/site --native $(BENCH_BUILD)/bench/kestavin_bench \
-		--seconds $(MEASURE_SECONDS)
+	@rm -rf $(WEB_BUILD)/bench && mkdir -p $(WEB_BUILD)/bench
+	@status=0; for engine in $(WEB_BENCH_ENGINES); do \
+		display=; [ $$engine = webkit ] && display="scripts/with-xvfb --"; \
+		$$display node bench/web/measure.mjs --engine $$engine --site $(WEB_BUILD)/site \
+			--native $(BENCH_BUILD)/bench/kestavin_bench --seconds $(MEASURE_SECONDS) --rounds $(MEASURE_ROUNDS) \
+			--out $(WEB_BUILD)/bench/$$engine.json || status=1; \
+	done; \
+	node bench/web/measure.mjs --report $(foreach e,$(WEB_BENCH_ENGINES),$(WEB_BUILD)/bench/$(e).json) || status=1; \
+	exit $$status
 # --- end web build ---
