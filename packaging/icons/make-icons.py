@@ -4,7 +4,9 @@
 The 32 x 32 icon in the 16 colours of the classic palette is drawn by hand in
 kestavin-32.xpm (a text pixel map, one character a pixel); this script turns
 it into a PNG. The other sizes and the scalable SVG come from the geometry
-below, which the hand-drawn pixel map follows.
+below, which the hand-drawn pixel map follows. The browser build's two
+larger ones, 192 and 512 pixels (what a browser wants of a web app it is to
+install), go into web/: the desktop takes its larger sizes from the SVG.
 
     packaging/icons/make-icons.py          # writes the PNGs and the SVG next to this script
     packaging/icons/make-icons.py --draft  # prints a fresh 32 x 32 draft pixel map
@@ -238,6 +240,8 @@ def main():
     write_png(os.path.join(HERE, "hicolor", "32x32", "kestavin.png"), read_pixmap(os.path.join(HERE, "kestavin-32.xpm")))
     for size in (16, 48, 64, 128, 256):
         write_png(os.path.join(HERE, "hicolor", f"{size}x{size}", "kestavin.png"), render(size, 4 if size >= 64 else 6))
+    for size in (192, 512):
+        write_png(os.path.join(HERE, "web", f"kestavin-{size}.png"), render(size, 4))
     os.makedirs(os.path.join(HERE, "hicolor", "scalable"), exist_ok=True)
     with open(os.path.join(HERE, "hicolor", "scalable", "kestavin.svg"), "w", encoding="ascii") as f:
         f.write(svg())
