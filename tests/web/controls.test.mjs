@@ -59,12 +59,12 @@ describe('the form in the page', () => {
     assert.ok(await page.evaluate(() => document.fonts.check('19px "Liberation Serif"')), 'the shipped serif is loaded');
   });
 
-  test('the canvases stay crisp at any device pixel ratio: magnified by whole pixels, never smoothed', async () => {
+  test('the canvases stay crisp at any device pixel ratio: whole blocks of device pixels, never smoothed', async () => {
     const rendering = await page.evaluate(() => [...document.querySelectorAll('canvas')].map((c) => getComputedStyle(c).imageRendering));
     assert.deepEqual(rendering, ['pixelated', 'pixelated', 'pixelated']);
-    const [bitmap] = await h.canvases(page);
     // WebKit takes its pixel ratio from the screen when it starts, and its
-    // screen's ratio is whole.
+    // screen's ratio is whole. In a 1024 x 768 viewport both ratios give
+    // 2 x 2 device pixels a bitmap pixel: at 1.5 the form is 4/3 as large.
     const ratios = h.engine === 'webkit' ? [2] : [2, 1.5];
     for (const ratio of ratios) {
       let shown = page, browser = null;
@@ -73,24 +73,23 @@ describe('the form in the page', () => {
         shown = await h.openPage(browser, session.server.url, {holdTimers: true});
       } else {
         await page.setViewport({width: 1024, height: 768, deviceScaleFactor: ratio});
-        await h.settle(page);
       }
+      await h.stepTimers(shown, 1);
       assert.equal(await shown.evaluate(() => devicePixelRatio), ratio);
       const box = await shown.evaluate(() => { const r = document.querySelector('canvas').getBoundingClientRect(); return [r.width, r.height]; });
-      assert.deepEqual(box, [441, 400], 'one bitmap pixel to one CSS pixel');
+      assert.deepEqual(box.map((v) => Math.round(v * ratio)), [882, 800], 'two device pixels to a bitmap pixel');
+      const [bitmap] = await h.canvases(shown);
       const shot = await h.screenPixels(shown, 'canvas');
       // Smoothing would blend neighbours into colours the bitmap does not hold.
       const palette = new Set(bitmap.pixels);
       const foreign = shot.pixels.filter((p) => !palette.has(p));
       assert.equal(foreign.length, 0, `${foreign.length} blended pixels at a device pixel ratio of ${ratio}`);
-      if (ratio === 2) {
-        const at = (x, y) => shot.pixels[y * shot.width + x];
-        assert.equal(shot.width, 882);
-        for (let y = 0; y < 400; ++y)
-          for (let x = 0; x < 441; ++x)
-            if (at(2 * x, 2 * y) !== bitmap.pixels[y * 441 + x] || at(2 * x + 1, 2 * y + 1) !== bitmap.pixels[y * 441 + x])
-              assert.fail(`bitmap pixel (${x},${y}) is not a 2 x 2 block on the screen`);
-      }
+      const at = (x, y) => shot.pixels[y * shot.width + x];
+      assert.equal(shot.width, 882);
+      for (let y = 0; y < 400; ++y)
+        for (let x = 0; x < 441; ++x)
+          if (at(2 * x, 2 * y) !== bitmap.pixels[y * 441 + x] || at(2 * x + 1, 2 * y + 1) !== bitmap.pixels[y * 441 + x])
+            assert.fail(`bitmap pixel (${x},${y}) is not a 2 x 2 block on the screen`);
       if (browser) await browser.close();
     }
   });

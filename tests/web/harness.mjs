@@ -233,7 +233,26 @@ export async function timerEvents(page) {
 /// {width, height, pixels} in device pixels.
 export async function screenPixels(page, selector) {
   if (page.screenPixels) return page.screenPixels(selector);
-  return decodePng(Buffer.from(await (await page.$(selector)).screenshot()));
+  // A clip of whole CSS pixels round the element, then the element's own
+  // device pixels cut out of it: a clip of fractional CSS pixels may be
+  // rounded a device pixel off.
+  const box = await page.$eval(selector, (e) => { const r = e.getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom]; });
+  const clip = {x: Math.floor(box[0]), y: Math.floor(box[1])};
+  clip.width = Math.ceil(box[2]) - clip.x;
+  clip.height = Math.ceil(box[3]) - clip.y;
+  return cropShot(decodePng(Buffer.from(await page.screenshot({clip}))), clip, box);
+}
+
+/// The device pixels of the box [left, top, right, bottom] (CSS pixels) out
+/// of a shot of the area `from` ({x, y, width} in CSS pixels).
+export function cropShot(shot, from, box) {
+  const scale = shot.width / from.width;
+  const left = Math.round((box[0] - from.x) * scale), top = Math.round((box[1] - from.y) * scale);
+  const width = Math.round((box[2] - box[0]) * scale), height = Math.round((box[3] - box[1]) * scale);
+  const pixels = new Array(width * height);
+  for (let y = 0; y < height; ++y)
+    for (let x = 0; x < width; ++x) pixels[y * width + x] = shot.pixels[(top + y) * shot.width + left + x];
+  return {width, height, pixels};
 }
 
 /// The text cells of the pictures, which the two backends draw in their own

@@ -45,7 +45,8 @@ class WebKitElement {
   async click() {
     const [x, y] = await this.evaluate((e) => {
       e.scrollIntoView({block: 'nearest', inline: 'nearest'});
-      const r = e.getBoundingClientRect();
+      // A link broken over two lines is the middle of its first line box.
+      const r = e.getClientRects()[0] ?? e.getBoundingClientRect();
       return [r.left + r.width / 2, r.top + r.height / 2];
     });
     await this.page.mouse.click(Math.floor(x), Math.floor(y));
@@ -63,8 +64,12 @@ class WebKitPage {
       up: (key) => this.driver.actions().keyUp(keyOf(key)).perform(),
       press: (key) => this.driver.actions().keyDown(keyOf(key)).keyUp(keyOf(key)).perform(),
     };
+    const at = (x, y) => ({x: Math.round(x), y: Math.round(y), origin: 'viewport'});
     this.mouse = {
-      click: (x, y) => this.driver.actions().move({x: Math.round(x), y: Math.round(y), origin: 'viewport'}).click().perform(),
+      click: (x, y) => this.driver.actions().move(at(x, y)).click().perform(),
+      move: (x, y) => this.driver.actions().move(at(x, y)).perform(),
+      down: () => this.driver.actions().press().perform(),
+      up: () => this.driver.actions().release().perform(),
     };
   }
 
@@ -130,19 +135,10 @@ class WebKitPage {
 
   // The element's pixels, cut out of a screenshot of the viewport.
   async screenPixels(selector) {
-    const box = await this.$eval(selector, (e) => {
-      const r = e.getBoundingClientRect();
-      return {left: r.left, top: r.top, width: r.width, height: r.height, ratio: devicePixelRatio};
-    });
-    const {decodePng} = await import('./harness.mjs');
+    const box = await this.$eval(selector, (e) => { const r = e.getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom]; });
+    const {decodePng, cropShot} = await import('./harness.mjs');
     const shot = decodePng(Buffer.from(await this.driver.takeScreenshot(), 'base64'));
-    const scale = shot.width / (await this.evaluate(() => innerWidth));
-    const left = Math.round(box.left * scale), top = Math.round(box.top * scale);
-    const width = Math.round(box.width * scale), height = Math.round(box.height * scale);
-    const pixels = new Array(width * height);
-    for (let y = 0; y < height; ++y)
-      for (let x = 0; x < width; ++x) pixels[y * width + x] = shot.pixels[(top + y) * shot.width + left + x];
-    return {width, height, pixels};
+    return cropShot(shot, {x: 0, y: 0, width: await this.evaluate(() => innerWidth)}, box);
   }
 
   // A page of the same browser on top of this one: this one is hidden.

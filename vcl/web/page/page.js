@@ -83,6 +83,9 @@ class PacedTimer {
   }
 }
 
+// The white space kept round a form, in its own pixels.
+const FORM_MARGIN = 8;
+
 class KestavinPage {
   // root: the element the forms are built in. fire(callbackId) runs a
   // callback of the C++ side (a click, a menu choice, a timer tick, a
@@ -110,6 +113,65 @@ class KestavinPage {
     this.guest = global.self !== global.top;
     this.waitingFocus = null;
     global.addEventListener('focus', () => this.onFrameFocused());
+
+    // The form follows the viewport: a resize, full screen, a phone turned,
+    // and a new pixel ratio (a window moved to another screen, the browser's zoom).
+    global.addEventListener('resize', () => this.fitForms());
+    this.watchPixelRatio();
+  }
+
+  watchPixelRatio() {
+    // A new ratio changes the stage's size in device pixels, where the
+    // engine can say so; the others tell by a media query.
+    if (global.ResizeObserver && !this.ratioObserver) {
+      try {
+        this.ratioObserver = new ResizeObserver(() => this.fitForms());
+        this.ratioObserver.observe(this.root, {box: 'device-pixel-content-box'});
+        return;
+      } catch (e) {
+        this.ratioObserver = null;
+      }
+    }
+    if (!global.matchMedia) return;
+    const query = global.matchMedia(`(resolution: ${global.devicePixelRatio}dppx)`);
+    const changed = () => {
+      query.removeEventListener('change', changed);
+      this.fitForms();
+      this.watchPixelRatio();
+    };
+    query.addEventListener('change', changed);
+  }
+
+  // --- the form on the screen ---------------------------------------------
+
+  // Each form is shown at the largest whole number of device pixels per
+  // pixel of its own that fits the viewport, so that every bitmap pixel is
+  // an exact square block of device pixels (crisp on a whiteboard), and
+  // placed in the middle on whole device pixels. A viewport smaller than the
+  // form shrinks it until all of it shows; there whole blocks cannot be had
+  // and the pictures are filtered smoothly instead, so that no one-pixel
+  // line drops out. Labels, buttons and menus scale with it, and the browser
+  // maps clicks and taps through the scale.
+  fitForms() {
+    for (const form of this.forms.values()) if (!form.node.hidden) this.fitForm(form);
+  }
+
+  fitForm(form) {
+    const ratio = global.devicePixelRatio || 1;
+    const view = document.documentElement;
+    const width = form.node.offsetWidth + 2 * FORM_MARGIN, height = form.node.offsetHeight + 2 * FORM_MARGIN;
+    if (!width || !height) return;
+    const fit = Math.min(view.clientWidth / width, view.clientHeight / height);
+    const blocks = Math.floor(fit * ratio + 1e-9);
+    const scale = blocks >= 1 ? blocks / ratio : fit;
+    const onDevicePixels = (css) => Math.round(css * ratio) / ratio;
+    const left = onDevicePixels(Math.max(0, (view.clientWidth - width * scale) / 2) + FORM_MARGIN * scale);
+    const top = onDevicePixels(Math.max(0, (view.clientHeight - height * scale) / 2) + FORM_MARGIN * scale);
+    form.node.style.transform = `translate(${left}px, ${top}px) scale(${scale})`;
+    form.node.classList.toggle('kv-shrunk', blocks < 1);
+    form.scale = scale;
+    this.fittedRatio = ratio;
+    for (const w of this.helpWindows.values()) w.keepInView();
   }
 
   // A font as the C++ side passes it: style bits 1 bold, 2 italic,
@@ -155,6 +217,7 @@ class KestavinPage {
     form.client.style.width = clientWidth + 'px';
     form.client.style.height = clientHeight + 'px';
     form.node.style.width = clientWidth + 'px';
+    if (!form.node.hidden) this.fitForm(form);
   }
 
   setFormCaption(id, text) {
@@ -191,6 +254,7 @@ class KestavinPage {
     const form = this.forms.get(id);
     const wasHidden = form.node.hidden;
     form.node.hidden = false;
+    this.fitForm(form);
     // A control given the focus while the form was hidden could not take it.
     if (wasHidden && form.pendingFocus !== undefined) {
       const pending = this.controls.get(form.pendingFocus);
@@ -329,6 +393,8 @@ class KestavinPage {
 
   paint() {
     this.frameRequested = false;
+    if (global.devicePixelRatio !== this.fittedRatio) this.fitForms(); // missed by both watchers
+
     const dirty = [...this.dirty.values()];
     this.dirty.clear();
     for (const callback of dirty) this.fire(callback);
@@ -412,7 +478,8 @@ class KestavinPage {
   showMessage(kind, title, text, callback) { this.message.show(kind, title, text, () => this.fire(callback)); }
 
   createHelpWindow(id, backCallback) {
-    this.helpWindows.set(id, new HelpWindow(this.root, (topic) => this.helpLink(id, topic), () => this.fire(backCallback)));
+    this.helpWindows.set(id, new HelpWindow(this.root, (topic) => this.helpLink(id, topic), () => this.fire(backCallback),
+      () => this.controlBoxes()));
   }
 
   destroyHelpWindow(id) {
@@ -425,6 +492,17 @@ class KestavinPage {
   helpPresent(id) { this.helpWindows.get(id).present(); }
   helpVisible(id) { return this.helpWindows.get(id).visible; }
   helpPlainText(id) { return this.helpWindows.get(id).plainText(); }
+
+  // Where the shown forms' controls and menu bars are on the screen.
+  controlBoxes() {
+    const boxes = [];
+    for (const form of this.forms.values()) {
+      if (form.node.hidden) continue;
+      for (const node of [form.menuHost, ...form.client.children])
+        if (!node.hidden) boxes.push(node.getBoundingClientRect());
+    }
+    return boxes.filter((b) => b.width > 0 && b.height > 0);
+  }
 
   // --- keys ---------------------------------------------------------------
 
@@ -439,6 +517,18 @@ class KestavinPage {
     if (e.key === 'F1' || e.key === 'F10') e.preventDefault(); // never the browser's help or menu
     if (this.message.open) return; // modal: the forms take no keys meanwhile
     const form = this.activeForm();
+    // Escape closes an open help window from anywhere in the page, unless it
+    // is closing a menu of the focused form's.
+    if (e.key === 'Escape' && !e.altKey && !e.ctrlKey && !e.shiftKey && !e.metaKey
+        && !(form && form.menuBar.bar.contains(document.activeElement))) {
+      const open = [...this.helpWindows.values()].find((w) => w.visible);
+      if (open) {
+        e.preventDefault();
+        e.stopPropagation();
+        open.close();
+        return;
+      }
+    }
     if (!form) return;
     if (e.key === 'F10' && !e.shiftKey && !e.ctrlKey && !e.altKey) {
       e.stopPropagation();

@@ -72,10 +72,23 @@ function sanitize(html) {
   }
 }
 
+// Where a window of the page may go: inside the viewport, this far from its edges.
+const EDGE = 8;
+
+// How much of `box` the rectangle r covers.
+function overlap(box, r) {
+  const w = Math.min(box.right, r.right) - Math.max(box.left, r.left);
+  const h = Math.min(box.bottom, r.bottom) - Math.max(box.top, r.top);
+  return w > 0 && h > 0 ? w * h : 0;
+}
+
 class HelpWindow {
-  // onLink(topicId) for a "#id" link chosen, onBack() for the back button.
-  constructor(host, onLink, onBack) {
+  // onLink(topicId) for a "#id" link chosen, onBack() for the back button;
+  // controls() the boxes on screen of the controls it should leave in view.
+  constructor(host, onLink, onBack, controls) {
     this.returnFocus = null;
+    this.controls = controls;
+    this.placed = false;
     const dialog = element('div', 'kv-help', {role: 'dialog', 'aria-modal': 'false'});
     dialog.hidden = true;
     const bar = element('div', 'kv-help-bar');
@@ -94,6 +107,9 @@ class HelpWindow {
 
     this.back.addEventListener('click', () => onBack());
     close.addEventListener('click', () => this.close());
+    this.dragByBar(bar);
+    // Resized by its corner (CSS resize): kept inside the viewport.
+    if (globalThis.ResizeObserver) new ResizeObserver(() => { if (!this.dialog.hidden) this.keepInView(); }).observe(dialog);
     dialog.addEventListener('keydown', (e) => {
       if (e.key === 'Escape' && !e.altKey && !e.ctrlKey && !e.shiftKey) {
         e.preventDefault();
@@ -138,8 +154,81 @@ class HelpWindow {
 
   present() {
     if (this.dialog.hidden && !this.dialog.contains(document.activeElement)) this.returnFocus = document.activeElement;
+    const wasHidden = this.dialog.hidden;
     this.dialog.hidden = false;
+    if (wasHidden && !this.placed) this.placeBesideControls();
+    this.keepInView();
     this.body.focus({preventScroll: true});
+  }
+
+  // The first time it opens: where it covers the fewest controls, beside the
+  // form where there is room; of equal places, the one that covers least of
+  // them, then the first of: right of the form, left, below, above, the
+  // viewport's corners.
+  placeBesideControls() {
+    const view = {width: document.documentElement.clientWidth, height: document.documentElement.clientHeight};
+    const size = this.dialog.getBoundingClientRect();
+    const boxes = this.controls();
+    if (!boxes.length) return;
+    const form = boxes.reduce((a, b) => ({left: Math.min(a.left, b.left), top: Math.min(a.top, b.top),
+      right: Math.max(a.right, b.right), bottom: Math.max(a.bottom, b.bottom)}));
+    const clampX = (x) => Math.max(EDGE, Math.min(x, view.width - size.width - EDGE));
+    const clampY = (y) => Math.max(EDGE, Math.min(y, view.height - size.height - EDGE));
+    const places = [
+      [form.right + EDGE, form.top], [form.left - size.width - EDGE, form.top],
+      [form.left, form.bottom + EDGE], [form.left, form.top - size.height - EDGE],
+      [view.width, 0], [0, 0], [view.width, view.height], [0, view.height],
+    ].map(([x, y]) => [clampX(x), clampY(y)]);
+    let best = null;
+    for (const [left, top] of places) {
+      const box = {left, top, right: left + size.width, bottom: top + size.height};
+      const covered = boxes.filter((b) => overlap(box, b) > 0);
+      const score = [covered.length, covered.reduce((sum, b) => sum + overlap(box, b), 0)];
+      if (!best || score[0] < best.score[0] || (score[0] === best.score[0] && score[1] < best.score[1])) best = {left, top, score};
+    }
+    this.moveTo(best.left, best.top);
+    this.placed = true;
+  }
+
+  moveTo(left, top) {
+    this.dialog.style.left = Math.round(left) + 'px';
+    this.dialog.style.top = Math.round(top) + 'px';
+    this.dialog.style.right = 'auto';
+  }
+
+  // Whatever the viewport does (a resize, a phone turned), the window stays
+  // inside it, smaller if it must.
+  keepInView() {
+    if (this.dialog.hidden) return;
+    const view = {width: document.documentElement.clientWidth, height: document.documentElement.clientHeight};
+    const d = this.dialog.style;
+    const box = this.dialog.getBoundingClientRect();
+    if (box.width > view.width - 2 * EDGE) d.width = Math.max(120, view.width - 2 * EDGE) + 'px';
+    if (box.height > view.height - 2 * EDGE) d.height = Math.max(80, view.height - 2 * EDGE) + 'px';
+    const now = this.dialog.getBoundingClientRect();
+    const left = Math.max(EDGE, Math.min(now.left, view.width - now.width - EDGE));
+    const top = Math.max(EDGE, Math.min(now.top, view.height - now.height - EDGE));
+    if (left !== now.left || top !== now.top) this.moveTo(left, top);
+  }
+
+  // Moved by its title bar, with the mouse, a pen or a finger.
+  dragByBar(bar) {
+    let grab = null;
+    bar.addEventListener('pointerdown', (e) => {
+      if (e.button !== 0 || e.target.closest('button')) return;
+      const box = this.dialog.getBoundingClientRect();
+      grab = {id: e.pointerId, dx: e.clientX - box.left, dy: e.clientY - box.top};
+      bar.setPointerCapture(e.pointerId);
+      e.preventDefault();
+    });
+    bar.addEventListener('pointermove', (e) => {
+      if (!grab || e.pointerId !== grab.id) return;
+      this.moveTo(e.clientX - grab.dx, e.clientY - grab.dy);
+      this.keepInView();
+    });
+    const release = (e) => { if (grab && e.pointerId === grab.id) grab = null; };
+    bar.addEventListener('pointerup', release);
+    bar.addEventListener('pointercancel', release);
   }
 
   get visible() { return !this.dialog.hidden; }
