@@ -118,6 +118,20 @@
     return null;
   }
 
+  // The site's service worker (service-worker.js), which keeps its files for
+  // the next visit without a network: for a page of its own at an http(s)
+  // address that the browser trusts. Neither the single file (a page from
+  // disk can have none) nor a guest in a course page's frame (no use there
+  // offline, and its storage would be the host's) registers one. Asked once
+  // the program runs, so that its files do not wait behind the worker's.
+  function keepForOffline() {
+    if (embedded || !globalThis.isSecureContext || !navigator.serviceWorker || window.top !== window) return;
+    if (location.protocol !== 'https:' && location.protocol !== 'http:') return;
+    navigator.serviceWorker.register('service-worker.js').catch((e) => {
+      console.warn('Кеставин не сохранится для работы без сети: ' + (e && e.message ? e.message : e));
+    });
+  }
+
   async function start() {
     if (typeof WebAssembly !== 'object' || typeof createKestavin !== 'function') {
       fail('Этот браузер не может запустить Кеставин: нужен браузер с WebAssembly.');
@@ -152,6 +166,7 @@
       fail(wrongly || 'Кеставин не запустился: ' + (e && e.message ? e.message : e));
       return;
     }
+    keepForOffline();
     const bytes = await help;
     if (bytes) options.FS.writeFile(HELP_FOLDER + '/' + HELP_FILE, bytes);
     options.files.arrived();

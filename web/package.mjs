@@ -1,13 +1,15 @@
 // Puts the browser build together (`make web`):
 //  - a folder for any static web server: index.html, the scripts, the
-//    WebAssembly module, the help file, the fonts, the icon;
+//    WebAssembly module, the help file, the fonts, the icons; an installable
+//    web app, with its manifest and a service worker that keeps its files
+//    for when there is no network;
 //  - kestavin.html, the same page with everything in it, which runs from
 //    a USB stick by double-click, with no server and no network.
 // Both pages carry a content security policy that lets them run their own
 // scripts and the module and load nothing from anywhere else.
 import {createHash} from 'node:crypto';
-import {copyFileSync, mkdirSync, readFileSync, renameSync, rmSync, writeFileSync} from 'node:fs';
-import {join} from 'node:path';
+import {copyFileSync, mkdirSync, readdirSync, readFileSync, renameSync, rmSync, writeFileSync} from 'node:fs';
+import {dirname, join, relative, sep} from 'node:path';
 import {parseArgs} from 'node:util';
 
 const {values: args} = parseArgs({
@@ -37,9 +39,18 @@ const files = {
   'kestavin.wasm': join(args.program, 'kestavin.wasm'),
   'Kestavin.hlp': src('help', 'Kestavin.hlp'),
   'kestavin.png': src('packaging', 'icons', 'hicolor', '32x32', 'kestavin.png'),
+  'service-worker.js': src('web', 'service-worker.js'),
   'LiberationSerif-Regular.woff2': join(args.fonts, 'LiberationSerif-Regular.woff2'),
   'LiberationSans-Regular.woff2': join(args.fonts, 'LiberationSans-Regular.woff2'),
 };
+// The icon in the sizes a browser chooses from for the web app: a tab's and
+// a shelf's, and the 192 and 512 pixels it wants of an app to install.
+const icons = {32: 'kestavin.png'};
+for (const size of [16, 48, 64, 128, 192, 256, 512]) {
+  icons[size] = `icons/kestavin-${size}.png`;
+  files[icons[size]] = size === 192 || size === 512 ? src('packaging', 'icons', 'web', `kestavin-${size}.png`)
+    : src('packaging', 'icons', 'hicolor', `${size}x${size}`, 'kestavin.png');
+}
 const read = (name) => readFileSync(files[name]);
 const text = (name) => read(name).toString('utf8');
 
@@ -51,8 +62,9 @@ const fontLicence = 'The fonts Liberation Serif and Liberation Sans come unchang
 const pageScripts = ['marked.min.js', 'purify.min.js', 'basics.js', 'menubar.js', 'windows.js', 'page.js', 'kestavin.js', 'boot.js'];
 const template = readFileSync(src('web', 'index.html'), 'utf8');
 const scriptTag = (name) => `<script src="${name}"></script>`;
+const manifestTag = '<link rel="manifest" href="manifest.webmanifest">';
 for (const tag of ['<!-- @CSP@ -->', '<link rel="stylesheet" href="page.css">', '<link rel="icon" type="image/png" href="kestavin.png">',
-  ...pageScripts.map(scriptTag)])
+  manifestTag, ...pageScripts.map(scriptTag)])
   if (!template.includes(tag)) throw new Error(`package.mjs: index.html has no ${tag}`);
 
 function policy(directives) {
@@ -70,8 +82,27 @@ function writeWhole(path, data) {
 
 rmSync(args.site, {recursive: true, force: true});
 mkdirSync(args.site, {recursive: true});
-for (const [name, path] of Object.entries(files)) copyFileSync(path, join(args.site, name));
+for (const [name, path] of Object.entries(files)) {
+  if (name === 'service-worker.js') continue; // written last, with the build in it
+  mkdirSync(dirname(join(args.site, name)), {recursive: true});
+  copyFileSync(path, join(args.site, name));
+}
 writeFileSync(join(args.site, 'LICENSE-fonts.txt'), fontLicence);
+// Its colours are the page's: the white it lies on, the grey of its menu bar.
+writeFileSync(join(args.site, 'manifest.webmanifest'), JSON.stringify({
+  name: 'Кеставин',
+  short_name: 'Кеставин',
+  description: 'Заряженная частица в однородном магнитном поле',
+  lang: 'ru',
+  dir: 'ltr',
+  start_url: '.',
+  scope: '.',
+  display: 'standalone',
+  background_color: '#ffffff',
+  theme_color: '#f0f0f0',
+  categories: ['education'],
+  icons: Object.entries(icons).map(([size, name]) => ({src: name, sizes: `${size}x${size}`, type: 'image/png'})),
+}, null, 2) + '\n');
 writeWhole(join(args.site, 'index.html'), template.replace('<!-- @CSP@ -->', policy([
   "default-src 'none'",
   "script-src 'self' 'wasm-unsafe-eval'",
@@ -79,9 +110,32 @@ writeWhole(join(args.site, 'index.html'), template.replace('<!-- @CSP@ -->', pol
   "font-src 'self'",
   "img-src 'self' data:",
   "connect-src 'self'",
+  "worker-src 'self'",
+  "manifest-src 'self'",
   "base-uri 'none'",
   "form-action 'none'",
 ])));
+
+// The service worker, with the site's files in it and the build they make:
+// a hash of them all, so that any change to the site is a new build, which
+// browsers that kept the old one fetch whole. Each file but the page and the
+// help file carries its digest, which the worker checks as it fetches them.
+const siteFiles = (function walk(folder) {
+  return readdirSync(folder, {withFileTypes: true}).flatMap((entry) => (entry.isDirectory()
+    ? walk(join(folder, entry.name)) : [relative(args.site, join(folder, entry.name)).split(sep).join('/')]));
+})(args.site).sort();
+const build = createHash('sha256');
+const kept = {};
+for (const name of siteFiles) {
+  const bytes = readFileSync(join(args.site, name));
+  build.update(`${name}\0${bytes.length}\0`).update(bytes);
+  kept[name] = name === 'index.html' || name === 'Kestavin.hlp'
+    ? null : `sha256-${createHash('sha256').update(bytes).digest('base64')}`;
+}
+const workerTemplate = text('service-worker.js');
+if (!workerTemplate.includes('/* @SITE@ */ null')) throw new Error('package.mjs: service-worker.js has no /* @SITE@ */ null');
+writeWhole(join(args.site, 'service-worker.js'),
+  workerTemplate.replace('/* @SITE@ */ null', () => JSON.stringify({build: build.digest('hex').slice(0, 20), files: kept})));
 
 // --- the single file ----------------------------------------------------------
 
@@ -107,6 +161,7 @@ for (const name of Object.keys(scripts)) scripts[name] = inlineSafe(scripts[name
 // The fonts' licence goes in as a comment at the end, before the scripts
 // come in (whose text may hold "</html>" too).
 let single = template
+  .replace(manifestTag + '\n', '')
   .replace('</html>', () => `<!--\n${fontLicence.replace(/--/g, '- -')}\n-->\n</html>`)
   .replace('<!-- @CSP@ -->', policy([
     "default-src 'none'",
@@ -122,6 +177,8 @@ let single = template
   .replace('<link rel="icon" type="image/png" href="kestavin.png">',
     () => `<link rel="icon" type="image/png" href="${dataUri('image/png', read('kestavin.png'))}">`);
 for (const [name, code] of Object.entries(scripts)) single = single.replace(scriptTag(name), () => `<script>${code}</script>`);
+// A page from disk can have neither a manifest nor a service worker.
+if (single.includes(manifestTag)) throw new Error('package.mjs: the single file would link the site\'s manifest');
 writeWhole(args.single, single);
 
 const size = (bytes) => `${(bytes / 1024).toFixed(0)} KiB`;
