@@ -286,6 +286,12 @@ INSTANTIATE_TEST_SUITE_P(
         FaultCase{"list", "object F: T\n  Lines.Strings = (\n    'a')\nend", 2, "list values"},
         FaultCase{"odd binary", "object F: T\n  Data = {0A1}\nend", 2, "odd number of hex digits"},
         FaultCase{"unterminated binary", "object F: T\n  Data = {\n  0A\n", 2, "unterminated binary data"},
+        // A picture's data runs over many lines: the lines inside it count.
+        FaultCase{"bad hex digit on a later line of binary",
+                  "object F: T\n  Data = {\n    0A0B0C0D\n    0E0G\n  }\nend", 4, "'G' is not a hex digit"},
+        FaultCase{"fault after binary data",
+                  "object F: T\n  Data = {\n    0A0B0C0D\n    0E0F1011\n    1213}\n  Left 8\nend", 6,
+                  "expected '=' after property name 'Left'"},
         FaultCase{"text after end", "object F: T\nend\n\nobject G: T\nend", 4,
                   "unexpected text after the end of the form"},
         FaultCase{"too deep", nested(vcl::kMaxFormNesting + 1), vcl::kMaxFormNesting + 1, "nested deeper than"}),

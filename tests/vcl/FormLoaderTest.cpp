@@ -8,6 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <climits>
+#include <functional>
+#include <ostream>
+#include <utility>
 #include <string>
 
 namespace {
@@ -173,6 +177,64 @@ INSTANTIATE_TEST_SUITE_P(
         }
         return name;
     });
+
+// Each integer property's limits are its own values: a form at a limit
+// loads, one past it is refused, naming the limits.
+struct IntegerLimit {
+    const char* name;
+    int line;            // of kGood, replaced; 7 puts the property on the form
+    const char* written; // the property's name as the line writes it
+    long long lowest;
+    long long highest;
+    std::function<long long(const TTestForm&)> read;
+};
+
+std::ostream& operator<<(std::ostream& out, const IntegerLimit& limit) { return out << limit.name; }
+
+class IntegerLimits : public FormLoaderTest, public ::testing::WithParamInterface<IntegerLimit> {
+protected:
+    std::string definitionWith(long long value) const
+    {
+        const IntegerLimit& limit = GetParam();
+        const std::string indent = limit.line == 7 ? "  " : "    ";
+        return withLine(limit.line, indent + limit.written + " = " + std::to_string(value), limit.line == 7);
+    }
+};
+
+TEST_P(IntegerLimits, AreInclusive)
+{
+    const IntegerLimit& limit = GetParam();
+    for (const long long value : {limit.lowest, limit.highest}) {
+        SCOPED_TRACE(value);
+        ASSERT_NO_THROW(form = new TTestForm(nullptr, definitionWith(value)));
+        EXPECT_EQ(limit.read(*form), value);
+        delete std::exchange(form, nullptr);
+    }
+    for (const long long value : {limit.lowest - 1, limit.highest + 1}) {
+        SCOPED_TRACE(value);
+        try {
+            form = new TTestForm(nullptr, definitionWith(value));
+            ADD_FAILURE() << "accepted";
+        } catch (const Exception& e) {
+            EXPECT_NE(e.Message.find("line " + std::to_string(limit.line) + ":"), std::string::npos) << e.Message;
+            EXPECT_NE(e.Message.find("must be an integer from " + std::to_string(limit.lowest) + " to " +
+                                     std::to_string(limit.highest)),
+                      std::string::npos)
+                << e.Message;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, IntegerLimits,
+    ::testing::Values(
+        IntegerLimit{"TimerInterval", 15, "Interval", 0, INT_MAX, [](const TTestForm& f) { return f.Timer1->Interval(); }},
+        IntegerLimit{"PixelsPerInch", 7, "PixelsPerInch", 1, 10000, [](const TTestForm& f) { return f.PixelsPerInch; }},
+        IntegerLimit{"TextHeight", 7, "TextHeight", 0, 10000, [](const TTestForm& f) { return f.TextHeight; }},
+        IntegerLimit{"FontHeight", 7, "Font.Height", -1000, 1000, [](const TTestForm& f) { return f.Font->Height; }},
+        IntegerLimit{"FontCharset", 7, "Font.Charset", 0, 255,
+                     [](const TTestForm& f) { return static_cast<long long>(f.Font->Charset); }}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FormLoaderTest, AtStartUpTheFaultReachesShowExceptionAsAMessageBox)
 {
