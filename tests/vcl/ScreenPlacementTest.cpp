@@ -48,7 +48,16 @@ INSTANTIATE_TEST_SUITE_P(
         Placement{"OffTheTopLeft", {-50, -20, 100, 80}, {0, 0, 640, 480}, 0, 0},
         // A second screen to the right, its usable area below a panel of 32 pixels.
         Placement{"OnAScreenThatDoesNotStartAtZero", kMainWindow, {1280, 32, 1024, 736}, 1280, 213},
-        Placement{"LargerThanAScreenThatDoesNotStartAtZero", kMainWindow, {1280, 32, 600, 400}, 1280, 32}),
+        Placement{"LargerThanAScreenThatDoesNotStartAtZero", kMainWindow, {1280, 32, 600, 400}, 1280, 32},
+        // Designed for a larger desktop: past the second screen's right and
+        // bottom edges, it moves back just far enough, onto that screen.
+        Placement{"OffTheRightAndBottomOfAScreenThatDoesNotStartAtZero", {2000, 600, 688, 453},
+                  {1280, 32, 1024, 736}, 1616, 315},
+        // A screen above and to the left of the first, at negative coordinates.
+        Placement{"OffTheRightAndBottomOfAScreenAtNegativeCoordinates", {-100, -50, 688, 453},
+                  {-1024, -768, 1024, 768}, -688, -453},
+        Placement{"OffTheLeftAndTopOfAScreenThatDoesNotStartAtZero", {1000, 0, 688, 453}, {1280, 32, 1024, 736},
+                  1280, 32}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
