@@ -80,12 +80,14 @@ inline std::string contents(const fs::path& file)
 }
 
 /// The built kestavin-frames with its arguments, without a display or a
-/// chosen platform, so that it has to pick its own. Everything is built
-/// before the fork: a child of a process with threads may only make
-/// async-signal-safe calls until it runs the program.
+/// chosen platform, so that it has to pick its own, and with `extra`
+/// ("NAME=value") added to its environment. Everything is built before the
+/// fork: a child of a process with threads may only make async-signal-safe
+/// calls until it runs the program.
 class ProgramCommand {
 public:
-    explicit ProgramCommand(const std::vector<std::string>& arguments) : words_{KESTAVIN_FRAMES_PROGRAM}
+    explicit ProgramCommand(const std::vector<std::string>& arguments, const std::vector<std::string>& extra = {})
+        : words_{KESTAVIN_FRAMES_PROGRAM}, extra_(extra)
     {
         words_.insert(words_.end(), arguments.begin(), arguments.end());
         for (auto& word : words_)
@@ -97,6 +99,8 @@ public:
                 !entry.starts_with("WAYLAND_DISPLAY="))
                 environment_.push_back(*variable);
         }
+        for (auto& entry : extra_)
+            environment_.push_back(entry.data());
         environment_.push_back(nullptr);
     }
 
@@ -109,6 +113,7 @@ public:
 
 private:
     std::vector<std::string> words_;
+    std::vector<std::string> extra_;
     std::vector<char*> argv_;
     std::vector<char*> environment_;
 };
@@ -124,11 +129,12 @@ inline int shellStatus(int status)
 class RunningProgram {
 public:
     /// `beforeExec` runs in the child, after the fork; it must be
-    /// async-signal-safe.
-    explicit RunningProgram(const std::vector<std::string>& arguments, void (*beforeExec)() = nullptr)
+    /// async-signal-safe. `environment` is added to the program's.
+    explicit RunningProgram(const std::vector<std::string>& arguments, void (*beforeExec)() = nullptr,
+                            const std::vector<std::string>& environment = {})
         : outName_(streams_ / "stdout"), errName_(streams_ / "stderr")
     {
-        ProgramCommand command(arguments);
+        ProgramCommand command(arguments, environment);
         child_ = fork();
         if (child_ == 0) {
             const int out = open(outName_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
@@ -173,9 +179,10 @@ private:
 };
 
 /// Runs the built kestavin-frames with the arguments to its end.
-inline Outcome runProgram(const std::vector<std::string>& arguments, void (*beforeExec)() = nullptr)
+inline Outcome runProgram(const std::vector<std::string>& arguments, void (*beforeExec)() = nullptr,
+                          const std::vector<std::string>& environment = {})
 {
-    return RunningProgram(arguments, beforeExec).finish();
+    return RunningProgram(arguments, beforeExec, environment).finish();
 }
 
 /// The program's own message; the platform may warn on lines of its own.

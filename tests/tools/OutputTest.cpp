@@ -6,11 +6,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <regex>
+#include <sstream>
 #include <thread>
+
+#include <fcntl.h>
 
 #include <linux/capability.h>
 #include <sys/file.h>
@@ -339,6 +344,144 @@ TEST_P(ProgramOverwriting, WhereTheOwnerCannotBeKeptDropsOnlyTheSetIdBits)
 
 INSTANTIATE_TEST_SUITE_P(Formats, ProgramOverwriting, testing::Values(Format::Png, Format::Gif), formatName);
 
+/// The umask the next program started runs under (set in the child).
+mode_t childUmask = 022;
+
+void underChildUmask()
+{
+    umask(childUmask);
+}
+
+struct UmaskCase {
+    const char* name;
+    mode_t umask;
+    mode_t mode; // of a new picture
+};
+
+void PrintTo(const UmaskCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ProgramNewFile : public testing::TestWithParam<std::tuple<UmaskCase, Format>> {};
+
+// A new picture is made like any new file the user makes: readable by
+// others unless the user's umask says otherwise.
+TEST_P(ProgramNewFile, GetsTheModeTheUsersUmaskGivesANewFile)
+{
+    const auto& [c, format] = GetParam();
+    const ScratchFolder scratch;
+    childUmask = c.umask;
+    const Outcome run = runProgram(writingImage1(format, scratch), underChildUmask);
+    ASSERT_EQ(run.status, 0) << run.err;
+    for (const auto& name : scratch.names()) {
+        struct stat made{};
+        ASSERT_EQ(stat((scratch / name).c_str(), &made), 0);
+        EXPECT_EQ(made.st_mode & 07777, c.mode) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ProgramNewFile,
+    testing::Combine(testing::Values(UmaskCase{"umask_022", 022, 0644}, UmaskCase{"umask_002", 002, 0664},
+                                     UmaskCase{"umask_027", 027, 0640}, UmaskCase{"umask_077", 077, 0600}),
+                     testing::Values(Format::Png, Format::Gif)),
+    [](const testing::TestParamInfo<std::tuple<UmaskCase, Format>>& info) {
+        return std::string(std::get<0>(info.param).name) + (std::get<1>(info.param) == Format::Png ? "_png" : "_gif");
+    });
+
+// -------------------------------------------- how a file is put in place
+
+/// The calls that put files in place, as the program made them (one a
+/// line: "fsync PATH", "fchmod PATH", "fchown PATH", "rename FROM TO").
+std::vector<std::string> callsPuttingFilesInPlace(const std::vector<std::string>& arguments, Outcome& run)
+{
+    const ScratchFolder logFolder;
+    const std::string log = logFolder / "calls";
+    // Under the sanitizers the preloaded library comes before their runtime.
+    const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+    run = runProgram(arguments, nullptr,
+                     {"LD_PRELOAD=" KESTAVIN_SYNC_LOG_LIBRARY, "KESTAVIN_SYNC_LOG=" + log,
+                      std::string("ASAN_OPTIONS=verify_asan_link_order=0:") + (sanitizerOptions ? sanitizerOptions : "")});
+    std::vector<std::string> calls;
+    std::istringstream lines(contents(log));
+    for (std::string line; std::getline(lines, line);)
+        calls.push_back(line);
+    return calls;
+}
+
+std::ptrdiff_t positionOf(const std::vector<std::string>& calls, const std::string& call)
+{
+    const auto found = std::find(calls.begin(), calls.end(), call);
+    return found == calls.end() ? -1 : found - calls.begin();
+}
+
+struct CommitCase {
+    const char* name;
+    Format format;
+    bool replacing; // image1.png is there before, of another mode
+};
+
+void PrintTo(const CommitCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ProgramCommit : public testing::TestWithParam<CommitCase> {};
+
+// What a crash or a power cut may leave: the old file, or the whole new one
+// with its mode and owner, under its name. So the temporary gets its mode
+// and owner, then goes to the disk, then takes the name, and then the
+// folder, which holds the name, goes to the disk.
+TEST_P(ProgramCommit, SetsModeAndOwnerThenSyncsThenRenamesThenSyncsTheFolder)
+{
+    const CommitCase& c = GetParam();
+    const ScratchFolder scratch;
+    if (c.replacing) {
+        writeText(scratch / "image1.png", "old");
+        ASSERT_EQ(chmod((scratch / "image1.png").c_str(), 0640), 0);
+    }
+    Outcome run;
+    const std::vector<std::string> calls = callsPuttingFilesInPlace(writingImage1(c.format, scratch), run);
+    ASSERT_EQ(run.status, 0) << run.err;
+    std::string all;
+    for (const auto& call : calls)
+        all += "  " + call + "\n";
+    SCOPED_TRACE("the calls:\n" + all);
+
+    const std::vector<std::string> written = scratch.names();
+    ASSERT_FALSE(written.empty());
+    for (const auto& name : written) {
+        SCOPED_TRACE(name);
+        const std::string target = scratch / name;
+        const auto renamed = std::find_if(calls.begin(), calls.end(), [&](const std::string& call) {
+            return call.starts_with("rename ") && call.ends_with(" " + target);
+        });
+        ASSERT_NE(renamed, calls.end()) << "no rename onto the file";
+        const std::ptrdiff_t rename = renamed - calls.begin();
+        const std::string temporary = renamed->substr(7, renamed->size() - 7 - target.size() - 1);
+        const std::ptrdiff_t sync = positionOf(calls, "fsync " + temporary);
+        EXPECT_GE(sync, 0) << "the data never went to the disk";
+        EXPECT_LT(sync, rename) << "renamed before its data was on the disk";
+        EXPECT_GE(positionOf(calls, "fchmod " + temporary), 0) << "its mode was never set";
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            if (calls[i] == "fchmod " + temporary || calls[i] == "fchown " + temporary) {
+                EXPECT_LT(static_cast<std::ptrdiff_t>(i), sync) << calls[i] << " after the sync: a crash between "
+                                                                    "them leaves the file with the temporary's mode";
+            }
+        }
+        EXPECT_TRUE(std::find(renamed, calls.end(), "fsync " + scratch.path().string()) != calls.end())
+            << "the folder, which holds the new name, never went to the disk after the rename";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ProgramCommit,
+                         testing::Values(CommitCase{"new_pngs", Format::Png, false},
+                                         CommitCase{"png_replacing_a_file", Format::Png, true},
+                                         CommitCase{"new_gif", Format::Gif, false},
+                                         CommitCase{"gif_replacing_a_file", Format::Gif, true}),
+                         [](const testing::TestParamInfo<CommitCase>& info) { return std::string(info.param.name); });
+
 // ------------------------------------------------------------- streams
 
 /// A child process that opens the FIFO, reads it to its end and copies
@@ -444,6 +587,38 @@ TEST(ProgramStandardOutput, TakesTheGifAsAStream)
     EXPECT_EQ(gif.frames(), 3);
 }
 
+/// The pipe the next program started writes its standard output into.
+int childOutput[2] = {-1, -1};
+
+/// In the child: standard output into the pipe, and SIGPIPE as a shell
+/// gives it, whatever the test program does with it.
+void outputIntoThePipe()
+{
+    dup2(childOutput[1], 1);
+    close(childOutput[0]);
+    close(childOutput[1]);
+    signal(SIGPIPE, SIG_DFL);
+}
+
+// `kestavin-frames --gif /dev/stdout | head -c1`: the reader leaves after
+// one byte, and the program must say that it could not write the rest.
+TEST(ProgramStandardOutput, AReaderThatGoesAwayEndsTheExportWith1AndAMessage)
+{
+    ASSERT_EQ(pipe(childOutput), 0);
+    // The smallest pipe, so that the GIF cannot fit in it before the reader leaves.
+    fcntl(childOutput[1], F_SETPIPE_SZ, 4096);
+    RunningProgram exporting({"--alfa", "30", "--frames", "30", "--gif", "/dev/stdout"}, outputIntoThePipe);
+    close(childOutput[1]);
+    char first = 0;
+    EXPECT_EQ(read(childOutput[0], &first, 1), 1);
+    close(childOutput[0]);
+    const Outcome run = exporting.finish();
+    EXPECT_EQ(run.status, 1) << (run.status > 128 ? "killed by signal " + std::to_string(run.status - 128) : run.err);
+    EXPECT_EQ(messageLine(run.err),
+              "kestavin-frames: cannot write \"/dev/stdout\": " + std::string(std::strerror(EPIPE)))
+        << run.err;
+}
+
 // ---------------------------------------------------------- temporaries
 
 TEST(ProgramTemporaries, StaleOnesOfItsOwnNameGoAndNothingElseDoes)
@@ -479,22 +654,48 @@ TEST(ProgramTemporaries, StaleOnesOfItsOwnNameGoAndNothingElseDoes)
     EXPECT_EQ(scratch.names(), kept);
 }
 
+/// Waits until an export's temporary in the folder holds data; false if
+/// none did within two minutes.
+bool caughtWriting(const ScratchFolder& scratch)
+{
+    for (int wait = 0; wait < 12'000; ++wait) {
+        for (const auto& name : hiddenNames(scratch.path())) {
+            std::error_code gone; // renamed at the end, if the export was quicker than us
+            if (fs::file_size(scratch / name, gone) > 0)
+                return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
+class ProgramInterrupted : public testing::TestWithParam<int> {};
+
+// Ctrl-C, a kill, a closed terminal: the program ends as the signal ends
+// it, and takes its unfinished temporary with it.
+TEST_P(ProgramInterrupted, InTheMiddleOfAGifEndsByTheSignalAndLeavesNoTemporary)
+{
+    const ScratchFolder scratch;
+    // Long enough to be caught writing: encoding 3000 frames takes seconds.
+    RunningProgram exporting({"--alfa", "30", "--frames", "3000", "--gif", scratch / "a.gif"});
+    ASSERT_TRUE(caughtWriting(scratch)) << "the export never started its GIF";
+    kill(exporting.pid(), GetParam());
+    EXPECT_EQ(exporting.finish().status, 128 + GetParam());
+    EXPECT_EQ(scratch.names(), std::vector<std::string>{}) << "the temporary is left, or a GIF appeared";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ProgramInterrupted, testing::Values(SIGINT, SIGTERM, SIGHUP),
+                         [](const testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == SIGINT ? "SIGINT" : info.param == SIGTERM ? "SIGTERM"
+                                                                                                        : "SIGHUP");
+                         });
+
 TEST(ProgramTemporaries, AKilledExportsTemporaryIsGoneAfterTheNextRun)
 {
     const ScratchFolder scratch;
     {
-        // Long enough to be caught writing: encoding 3000 frames takes seconds.
         RunningProgram exporting({"--alfa", "30", "--frames", "3000", "--gif", scratch / "a.gif"});
-        bool writing = false;
-        for (int wait = 0; wait < 12'000 && !writing; ++wait) {
-            for (const auto& name : hiddenNames(scratch.path())) {
-                std::error_code gone; // renamed at the end, if the export was quicker than us
-                writing = writing || fs::file_size(scratch / name, gone) > 0;
-            }
-            if (!writing)
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        ASSERT_TRUE(writing) << "the export never started its GIF";
+        ASSERT_TRUE(caughtWriting(scratch)) << "the export never started its GIF";
         kill(exporting.pid(), SIGKILL);
         EXPECT_EQ(exporting.finish().status, 128 + SIGKILL);
     }

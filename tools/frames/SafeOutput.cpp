@@ -324,21 +324,39 @@ void SafeOutput::commit()
     if (firstError_ != 0)
         fail("");
     if (!temporary_.empty()) {
-        // On the disk before its name replaces the old file's, so that a
-        // crash leaves either the old file or the whole new one.
+        // Its owner and mode, then its data, on the disk before its name
+        // replaces the old file's, so that a crash leaves either the old
+        // file or the whole new one as it is meant to be.
+        keepOwnerAndMode();
         if (fsync(descriptor_) != 0)
             failWithErrno();
-        keepOwnerAndMode();
         // Renamed while still open and locked, so that no sweep can take the
         // finished file for stale.
         if (std::rename(temporary_.c_str(), targetPath_.c_str()) != 0)
             failWithErrno();
         committed_ = true;
         forgetPending(std::exchange(slot_, -1));
+        // The new name is in the folder, which goes to the disk on its own.
+        syncFolder();
     }
     committed_ = true;
     if (close(std::exchange(descriptor_, -1)) != 0)
         failWithErrno();
+}
+
+void SafeOutput::syncFolder() const
+{
+    const int folder = open(folderOf(targetPath_).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        failWithErrno();
+    // Some file systems cannot sync a folder (EINVAL): there the rename is
+    // as lasting as they make it.
+    const int synced = fsync(folder) == 0 || errno == EINVAL ? 0 : errno;
+    close(folder);
+    if (synced != 0) {
+        errno = synced;
+        failWithErrno();
+    }
 }
 
 void SafeOutput::keepOwnerAndMode()

@@ -5,7 +5,8 @@
 //
 // - A regular file, or a name not yet taken, gets a temporary file in the
 //   same folder that replaces it by a rename once everything is written and
-//   on the disk; an existing file's mode and owner go over to the new one.
+//   on the disk; an existing file's mode and owner go over to the new one,
+//   and a new file gets the mode the user's umask gives new files.
 // - A symbolic link is followed, and its target (present or not) is written
 //   that way; the link stays.
 // - A FIFO or a character device (a terminal, /dev/null), and the program's
@@ -37,9 +38,10 @@ public:
     /// nothing more and returns false; commit() reports the first failure.
     bool write(const void* bytes, std::size_t length);
 
-    /// Puts the file in place: on the disk, with the mode and owner of the
-    /// file it replaces, then renamed onto the target. Throws vcl::Exception
-    /// naming the file and the first failure.
+    /// Puts the file in place: with the mode and owner of the file it
+    /// replaces, on the disk, then renamed onto the target, and the folder
+    /// on the disk with its new name. Throws vcl::Exception naming the file
+    /// and the first failure.
     void commit();
 
     /// Throws vcl::Exception naming the file, with the first write failure
@@ -54,6 +56,7 @@ public:
 private:
     [[noreturn]] void failWithErrno() const;
     void keepOwnerAndMode();
+    void syncFolder() const;
 
     std::string fileName_;    ///< as the user gave it, for messages
     std::string targetPath_;  ///< where the file goes, symbolic links followed
