@@ -10,6 +10,7 @@
 #include <cstring>
 #include <set>
 
+#include <fcntl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -219,6 +220,52 @@ TEST(ProgramHelp, PrintsTheUsageOnStandardOutput)
     EXPECT_TRUE(run.out.starts_with("usage: kestavin-frames")) << run.out;
     EXPECT_EQ(run.err.find("usage"), std::string::npos);
 }
+
+// Standard output where the help cannot go, set up in the child as a shell
+// does it: `--help > /dev/full`, and `--help >&-`.
+void outputToAFullDevice()
+{
+    const int full = open("/dev/full", O_WRONLY);
+    if (full < 0 || dup2(full, 1) < 0)
+        _exit(126);
+    close(full);
+}
+
+void outputClosed()
+{
+    close(1);
+}
+
+struct UnwritableHelpCase {
+    const char* name;
+    void (*redirect)();
+    int error; // what the message names
+};
+
+void PrintTo(const UnwritableHelpCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class ProgramHelpUnwritable : public testing::TestWithParam<UnwritableHelpCase> {};
+
+TEST_P(ProgramHelpUnwritable, ExitsWith1AndSaysWhy)
+{
+    const Outcome run = runProgram({"--help"}, GetParam().redirect);
+    if (run.status == 126)
+        GTEST_SKIP() << "no /dev/full here";
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(messageLine(run.err), "kestavin-frames: cannot write the help to standard output: " +
+                                        std::string(std::strerror(GetParam().error)))
+        << run.err;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ProgramHelpUnwritable,
+                         testing::Values(UnwritableHelpCase{"full_device", outputToAFullDevice, ENOSPC},
+                                         UnwritableHelpCase{"closed", outputClosed, EBADF}),
+                         [](const testing::TestParamInfo<UnwritableHelpCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // Outputs that cannot be written: the file named, status 1, no stray file.
 struct UnwritableCase {

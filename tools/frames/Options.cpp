@@ -149,12 +149,14 @@ buttons first, then the view menu, then the timer.
 
 Files appear whole or not at all: each is written to a temporary file
 .kestavin-frames-XXXXXX.tmp in its folder, then renamed onto its name once it
-is complete and on the disk. A file replaced keeps its mode, and its owner
-where the user may keep it. A symbolic link is followed and its target is
-written that way. A FIFO, a character device (a terminal, /dev/null) and the
-program's own /dev/stdout, /dev/stderr and /dev/fd/N are written in place, as
-streams, which a failure can cut short. A folder, a block device or a socket
-is refused. A run that is killed may leave its temporary file behind; the
+is complete, with its mode, and on the disk. A file replaced keeps its mode,
+and its owner where the user may keep it; a new file gets the mode the umask
+gives new files. A symbolic link is followed and its target is written that
+way. A FIFO, a character device (a terminal, /dev/null) and the program's own
+/dev/stdout, /dev/stderr and /dev/fd/N are written in place, as streams,
+which a failure (a reader that goes away) can cut short. A folder, a block
+device or a socket is refused. A run ended by SIGINT, SIGTERM or SIGHUP
+removes its temporary file; one killed otherwise may leave it behind, and the
 next run that writes into that folder removes it.
 
 While it runs, and only when standard error is a terminal, a line there

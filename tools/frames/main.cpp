@@ -13,6 +13,7 @@
 #include "vcl/Forms.h"
 #include "vcl/SysUtils.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -176,6 +177,24 @@ void writeOutputs(const Options& options, frames::Progress& progress)
     gif.commit();
 }
 
+/// All of the text onto standard output, or false with errno saying why:
+/// a help that did not reach its reader is a failure like any other output.
+bool writeStandardOutput(const std::string& text)
+{
+    for (std::size_t written = 0; written < text.size();) {
+        const ssize_t n = write(STDOUT_FILENO, text.data() + written, text.size() - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            if (n == 0)
+                errno = ENOSPC; // a write that takes nothing without an error means a full device
+            return false;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 /// The platform cannot be taken down outside its message loop, which this
 /// program never runs; everything it wrote is closed and in place, so it
 /// leaves without the static destructors.
@@ -200,8 +219,10 @@ int main(int argc, char** argv)
         return 2;
     }
     if (options.help) {
-        std::cout << frames::usage();
-        return 0;
+        if (writeStandardOutput(frames::usage()))
+            return 0;
+        std::cerr << kProgram << ": cannot write the help to standard output: " << std::strerror(errno) << "\n";
+        return 1;
     }
 
     frames::SafeOutput::installSignalHandlers();
