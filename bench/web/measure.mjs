@@ -9,7 +9,8 @@
 //    over the process tree) for the page, against the floor page
 //    (floor.html) in the same browser: the two in turn, over `rounds`
 //    rounds whose order alternates, each after the same start-up, so that a
-//    change in the machine's load falls on both alike; the medians;
+//    change in the machine's load falls on both alike; the ratio is the
+//    median of the rounds' ratios;
 //  - the WebAssembly frame (one timer event's work) against the native one
 //    of kestavin_bench: the page's clock and timers held by the hooks, the
 //    timer stepped by hand, every step checked to fire exactly one event;
@@ -350,6 +351,7 @@ function summarize(r) {
   };
   const page = median(pages.map((w) => w.cpu));
   const floor = median(floors.map((w) => w.cpu));
+  const ratios = pages.map((p) => p.cpu / floors.find((w) => w.round === p.round).cpu);
   const frames = {};
   for (const [view, turns] of Object.entries(r.frames))
     frames[view] = {
@@ -364,7 +366,7 @@ function summarize(r) {
     rates: pages.map((w) => w.events / w.span),
     longestGap: Math.max(...pages.map((w) => w.longestGap)),
     floorRate: median(floors.map((w) => w.events / w.span)),
-    page, floor, cpuRatio: page / floor,
+    page, floor, cpuRatio: median(ratios), cpuRatios: [Math.min(...ratios), Math.max(...ratios)],
     pageKinds: kinds(pages), floorKinds: kinds(floors),
     pageX: x(pages), floorX: x(floors),
     frames,
@@ -382,7 +384,8 @@ function printEngine(r, s) {
   console.log(`  CPU, the page     ${f(100 * s.page, 1)} % of one core (median): ${kinds(s.pageKinds)}`);
   console.log(`  CPU, the floor    ${f(100 * s.floor, 1)} % of one core (median; its tick ${f(s.floorRate)} a second):`
     + ` ${kinds(s.floorKinds)}`);
-  console.log(`  page / floor      ${f(s.cpuRatio)}   aim <= ${AIM_CPU_RATIO}: ${verdict(s.cpuRatio <= AIM_CPU_RATIO)}`);
+  console.log(`  page / floor      ${f(s.cpuRatio)} (median of the rounds', ${f(s.cpuRatios[0])} to ${f(s.cpuRatios[1])})`
+    + `   aim <= ${AIM_CPU_RATIO}: ${verdict(s.cpuRatio <= AIM_CPU_RATIO)}`);
   if (s.pageX !== null)
     console.log(`  X server          ${f(100 * s.pageX, 1)} % for the page, ${f(100 * s.floorX, 1)} % for the floor (not in the figures above)`);
   console.log(`  one timer event's work (medians of ${FRAME_TURNS} turns; native: kestavin_bench):`);
@@ -412,9 +415,10 @@ function report(files) {
     ['timer events a second', cell((r, s) => mark(`${f(s.rate)} (rounds ${f(Math.min(...s.rates))} to ${f(Math.max(...s.rates))})`,
       Math.abs(s.rate - TARGET_RATE) <= TARGET_RATE / 100)), `${TARGET_RATE} within 1 %`],
     ['longest gap between timer events', cell((r, s) => `${f(s.longestGap, 1)} ms`), ''],
-    ['CPU of the browser\'s processes, the page', cell((r, s) => `${f(100 * s.page, 1)} %`), ''],
+    ['CPU of the browser\'s processes, the page (median, % of one core)', cell((r, s) => `${f(100 * s.page, 1)} %`), ''],
     ['the same, the floor page', cell((r, s) => `${f(100 * s.floor, 1)} %`), ''],
-    ['page / floor', cell((r, s) => mark(f(s.cpuRatio), s.cpuRatio <= AIM_CPU_RATIO)), `at most ${AIM_CPU_RATIO}`],
+    ['page / floor (median of the rounds\')', cell((r, s) => mark(`${f(s.cpuRatio)} (${f(s.cpuRatios[0])} to ${f(s.cpuRatios[1])})`,
+      s.cpuRatio <= AIM_CPU_RATIO)), `at most ${AIM_CPU_RATIO}`],
     ['the X server, page and floor (not in the above)', cell((r, s) => (s.pageX === null ? 'none: headless'
       : `${f(100 * s.pageX, 1)} % and ${f(100 * s.floorX, 1)} %`)), ''],
     ...VIEWS.map(([view]) => [`one timer event's work, ${view}`, cell((r, s) => {
