@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <optional>
+#include <string>
 #include <set>
 
 namespace {
@@ -128,6 +130,40 @@ TEST_F(RealWindowTest, PanelsAndLabelFollowClicksOnTheAngleButtons)
     EXPECT_TRUE(Shows(kImage2, refs->velocity0, "Image2-alfa0"));
     EXPECT_TRUE(Shows(kImage3, refs->force0, "Image3-alfa0"));
     EXPECT_TRUE(Shows(label, label0, "Label2-alfa0"));
+}
+
+// On a screen scaled by QT_SCALE_FACTOR=2 each picture shows whole, every
+// pixel of it a square of 2 x 2 screen pixels: the images then take Qt's
+// painting, which scales, as the shared memory path puts pixels 1:1. (The
+// canvas draws its letters at another size there, so the panels may differ
+// from the unscaled ones in their letters, and only there.)
+TEST(ScaledWindowTest, ShowsEachPictureWholeWithEveryPixelASquareOfTwoByTwo)
+{
+    constexpr int kScale = 2;
+    const References& refs = References::Get();
+    // Started() has found the velocity panel's frame and arrow, magnified.
+    RunningProgram program(Launch{{KESTAVIN_PROGRAM}, {}, kScale});
+    ASSERT_TRUE(program.Started()) << program.Problem();
+    struct Picture {
+        const char* name;
+        Place place;
+        const Image* unscaled; // null for the main view, which moves
+    };
+    for (const Picture& picture : {Picture{"main-view", kImage1, nullptr}, Picture{"velocity", kImage2, &refs.velocity0},
+                                   Picture{"force", kImage3, &refs.force0}}) {
+        SCOPED_TRACE(picture.name);
+        const Image seen = program.Look(picture.place);
+        const std::optional<Image> reduced = Reduced(seen, kScale);
+        ASSERT_TRUE(reduced) << "not every pixel is a square of 2 x 2: "
+                             << SaveForInspection(seen, std::string("scaled-") + picture.name);
+        if (!picture.unscaled)
+            continue;
+        int differing = 0;
+        for (std::size_t i = 0; i < reduced->pixels.size(); ++i)
+            differing += reduced->pixels[i] != picture.unscaled->pixels[i];
+        EXPECT_LT(differing, static_cast<int>(reduced->pixels.size() / 50))
+            << "pixels not as unscaled: " << SaveForInspection(seen, std::string("scaled-") + picture.name);
+    }
 }
 
 TEST_F(RealWindowTest, MenuChoiceShowsTheOtherView)

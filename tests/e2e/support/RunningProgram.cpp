@@ -27,16 +27,53 @@ std::optional<std::pair<int, int>> Find(const Image& whole, const Image& part)
 
 } // namespace
 
-RunningProgram::RunningProgram(const std::filesystem::path& program)
+Image Magnified(const Image& image, int scale)
+{
+    Image out;
+    out.width = image.width * scale;
+    out.height = image.height * scale;
+    out.pixels.resize(static_cast<std::size_t>(out.width) * out.height);
+    for (int y = 0; y < out.height; ++y)
+        for (int x = 0; x < out.width; ++x)
+            out.pixels[static_cast<std::size_t>(y) * out.width + x] = image.at(x / scale, y / scale);
+    return out;
+}
+
+std::optional<Image> Reduced(const Image& image, int scale)
+{
+    Image out;
+    out.width = image.width / scale;
+    out.height = image.height / scale;
+    out.pixels.resize(static_cast<std::size_t>(out.width) * out.height);
+    for (int y = 0; y < out.height * scale; ++y)
+        for (int x = 0; x < out.width * scale; ++x) {
+            const std::uint32_t square = image.at(x - x % scale, y - y % scale);
+            if (image.at(x, y) != square)
+                return std::nullopt;
+            out.pixels[static_cast<std::size_t>(y / scale) * out.width + x / scale] = square;
+        }
+    return out;
+}
+
+RunningProgram::RunningProgram(const std::filesystem::path& program) : RunningProgram(Launch{{program.string()}, {}})
+{
+}
+
+RunningProgram::RunningProgram(const Launch& launch) : scale_(launch.scale)
 {
     try {
         temp_ = std::make_unique<TempDir>();
-        x_ = std::make_unique<XServer>(temp_->path());
+        x_ = std::make_unique<XServer>(temp_->path(),
+                                       std::to_string(1280 * scale_) + "x" + std::to_string(1024 * scale_));
         std::filesystem::create_directory(temp_->path() / "runtime");
         std::filesystem::permissions(temp_->path() / "runtime", std::filesystem::perms::owner_all);
-        program_ = std::make_unique<Process>(std::vector<std::string>{program.string()},
-                                             x_->ProgramEnvironment(temp_->path() / "runtime"),
-                                             temp_->path() / "program.log");
+        Environment environment = x_->ProgramEnvironment(temp_->path() / "runtime");
+        environment.set.insert(environment.set.end(), launch.environment.set.begin(), launch.environment.set.end());
+        environment.unset.insert(environment.unset.end(), launch.environment.unset.begin(),
+                                 launch.environment.unset.end());
+        if (scale_ != 1)
+            environment.set.emplace_back("QT_SCALE_FACTOR", std::to_string(scale_));
+        program_ = std::make_unique<Process>(launch.command, environment, temp_->path() / "program.log");
     } catch (const std::exception& e) {
         problem_ = e.what();
         return;
@@ -49,8 +86,11 @@ RunningProgram::RunningProgram(const std::filesystem::path& program)
     window_ = *window;
     geometry_ = x_->WindowGeometry(window_);
 
-    // The first paint may lag behind the window's mapping.
-    const Image& velocity = References::Get().velocity0;
+    // The first paint may lag behind the window's mapping. On a scaled
+    // screen the panel's letter is drawn at another size: there the panel
+    // is found by its frame and its arrow above the letter.
+    const Image& panel = References::Get().velocity0;
+    const Image velocity = Magnified(scale_ == 1 ? panel : panel.Crop(0, 0, panel.width, 60), scale_);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     std::optional<std::pair<int, int>> found;
     Image shot;
@@ -65,8 +105,8 @@ RunningProgram::RunningProgram(const std::filesystem::path& program)
             + SaveForInspection(shot, "window-without-panel") + ")";
         return;
     }
-    clientLeft_ = found->first - kImage2.left;
-    clientTop_ = found->second - kImage2.top;
+    clientLeft_ = found->first - kImage2.left * scale_;
+    clientTop_ = found->second - kImage2.top * scale_;
     started_ = true;
 }
 
@@ -80,14 +120,14 @@ RunningProgram::~RunningProgram()
 
 Image RunningProgram::Look(const Place& place)
 {
-    return x_->Screenshot({geometry_.x + clientLeft_ + place.left, geometry_.y + clientTop_ + place.top, place.width,
-                           place.height});
+    return x_->Screenshot({geometry_.x + clientLeft_ + place.left * scale_, geometry_.y + clientTop_ + place.top * scale_,
+                           place.width * scale_, place.height * scale_});
 }
 
 void RunningProgram::ClickAt(const Place& place)
 {
-    x_->Click(geometry_.x + clientLeft_ + place.left + place.width / 2,
-              geometry_.y + clientTop_ + place.top + place.height / 2);
+    x_->Click(geometry_.x + clientLeft_ + (place.left + place.width / 2) * scale_,
+              geometry_.y + clientTop_ + (place.top + place.height / 2) * scale_);
 }
 
 bool RunningProgram::ChooseMenuItem(int menuBarX, int index, int count)

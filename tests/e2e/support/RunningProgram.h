@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace e2e {
 
@@ -25,11 +26,27 @@ inline constexpr Place kLabel2{592, 248, 9, 21};
 inline constexpr Place kAlfaMinus{488, 288, 65, 33};
 inline constexpr Place kAlfaPlus{592, 288, 65, 33};
 
+/// How the program is started: its command line (the program first), what
+/// its environment has beyond a user's on the display, and the scale of the
+/// screen (QT_SCALE_FACTOR), whose size in logical pixels stays 1280 x 1024.
+struct Launch {
+    std::vector<std::string> command;
+    Environment environment;
+    int scale = 1;
+};
+
+/// Each pixel as a square of scale x scale pixels, as a scaled screen shows it.
+Image Magnified(const Image& image, int scale);
+/// The picture each of whose scale x scale squares is of one colour, one
+/// pixel a square; nullopt when a square is not.
+std::optional<Image> Reduced(const Image& image, int scale);
+
 class RunningProgram {
 public:
     /// Starts an X server and the program on it, and waits for the main
     /// window and its first picture. Check Started() before going on.
     explicit RunningProgram(const std::filesystem::path& program);
+    explicit RunningProgram(const Launch& launch);
     ~RunningProgram();
 
     bool Started() const { return started_; }
@@ -44,7 +61,8 @@ public:
     int ClientTop() const { return clientTop_; }
     int ClientLeft() const { return clientLeft_; }
 
-    /// What the screen shows at a place of the client area.
+    /// What the screen shows at a place of the client area, in the
+    /// screen's pixels (scale x scale to a logical one).
     Image Look(const Place& place);
     void ClickAt(const Place& place);
     /// Clicks the menu bar at `x` pixels from its left end, waits for the
@@ -64,6 +82,7 @@ private:
     Geometry geometry_;
     int clientLeft_ = 0;
     int clientTop_ = 0;
+    int scale_ = 1;
     bool started_ = false;
     std::string problem_;
 };
