@@ -1,5 +1,7 @@
 #include "MainForm.h"
 
+#include "Descriptions.h"
+
 #include "model/MotionModel.h"
 #include "render/MainView.h"
 #include "render/Panels.h"
@@ -51,7 +53,27 @@ const Published<TForm1> published{
 
 constexpr const char* kHelpFile = "Kestavin.hlp";
 
+void describe(TControl* control, const PictureText& text)
+{
+    control->AccessibleName = text.name;
+    control->AccessibleDescription = text.description;
+}
+
 } // namespace
+
+// In words what the pictures show, and which view is chosen: after the
+// angle or the view changed, never from the timer, so that a screen reader
+// hears each change once.
+void TForm1::DescribeState()
+{
+    describe(Image1, DescribeMainView(Model));
+    describe(Image2, DescribeVelocity(Model));
+    describe(Image3, DescribeForce(Model));
+    BitBtn1->AccessibleDescription = DescribeAngle(Model);
+    BitBtn2->AccessibleDescription = DescribeAngle(Model);
+    N5->AccessibleChecked = Model.mode == StationaryCharge;
+    N6->AccessibleChecked = Model.mode != StationaryCharge;
+}
 
 TForm1::TForm1(TComponent* Owner) : TForm(Owner)
 {
@@ -62,6 +84,7 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner)
     // particle appears with the first timer event.
     drawFieldScene(StationaryCharge);
     drawPanels();
+    DescribeState();
 }
 
 TForm1::~TForm1()
@@ -88,6 +111,7 @@ void TForm1::BitBtn1Click(TObject*)
     Model.stepAngle(-10);
     drawPanels();
     Label2->Caption = FloatToStr(Model.alfa);
+    DescribeState();
 }
 
 void TForm1::BitBtn2Click(TObject*)
@@ -95,16 +119,19 @@ void TForm1::BitBtn2Click(TObject*)
     Model.stepAngle(+10);
     drawPanels();
     Label2->Caption = FloatToStr(Model.alfa);
+    DescribeState();
 }
 
 void TForm1::N5Click(TObject*)
 {
     Model.mode = StationaryCharge;
+    DescribeState();
 }
 
 void TForm1::N6Click(TObject*)
 {
     Model.mode = StationaryField;
+    DescribeState();
 }
 
 void TForm1::N2Click(TObject*)

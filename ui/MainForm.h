@@ -39,6 +39,9 @@ public:
     ~TForm1() override;
 
     const char* ClassName() const override { return "TForm1"; }
+
+private:
+    void DescribeState();
 };
 
 extern TForm1* Form1;

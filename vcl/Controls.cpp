@@ -11,6 +11,10 @@ TControl::TControl(TComponent* AOwner, std::unique_ptr<backend::ControlPeer> pee
       Top([this] { return top_; }, [this](const int& v) { SetBounds(left_, v, width_, height_); }),
       Width([this] { return width_; }, [this](const int& v) { SetBounds(left_, top_, v, height_); }),
       Height([this] { return height_; }, [this](const int& v) { SetBounds(left_, top_, width_, v); }),
+      AccessibleName([this] { return accessibleName_; },
+                     [this](const std::string& v) { SetAccessibleText(v, accessibleDescription_); }),
+      AccessibleDescription([this] { return accessibleDescription_; },
+                            [this](const std::string& v) { SetAccessibleText(accessibleName_, v); }),
       peer_(std::move(peer))
 {
 }
@@ -24,6 +28,15 @@ void TControl::SetBounds(int left, int top, int width, int height)
     width_ = width;
     height_ = height;
     peer_->SetBounds(left, top, width, height);
+}
+
+void TControl::SetAccessibleText(const std::string& name, const std::string& description)
+{
+    if (name == accessibleName_ && description == accessibleDescription_)
+        return;
+    accessibleName_ = name;
+    accessibleDescription_ = description;
+    peer_->SetAccessibleText(name, description);
 }
 
 bool TControl::ReadProperty(const FormProperty& property, FormLoader& loader)

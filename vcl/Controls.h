@@ -5,6 +5,7 @@
 #include "Property.h"
 
 #include <memory>
+#include <string>
 
 namespace vcl {
 
@@ -21,6 +22,12 @@ public:
     Property<int> Top;
     Property<int> Width;
     Property<int> Height;
+    /// What assistive technology (a screen reader) says for the control: a
+    /// short name, empty for the control's own caption, and a longer
+    /// description read after it. A change reaches the platform only when
+    /// the text is new, so the same text is never announced twice.
+    Property<std::string> AccessibleName;
+    Property<std::string> AccessibleDescription;
 
     bool ReadProperty(const FormProperty& property, FormLoader& loader) override;
 
@@ -36,6 +43,10 @@ protected:
     int height_ = 0;
 
 private:
+    void SetAccessibleText(const std::string& name, const std::string& description);
+
+    std::string accessibleName_;
+    std::string accessibleDescription_;
     std::unique_ptr<backend::ControlPeer> peer_;
 };
 

@@ -53,6 +53,7 @@ struct TMenuItem::Impl {
     std::unique_ptr<backend::MenuItemPeer> peer;
     std::string caption;
     TShortCut shortCut = 0;
+    bool checked = false;
 };
 
 TMenuItem::TMenuItem(TComponent* AOwner)
@@ -67,6 +68,11 @@ TMenuItem::TMenuItem(TComponent* AOwner)
                    impl_->shortCut = v;
                    impl_->peer->SetShortCut(keyStroke(v));
                }),
+      AccessibleChecked([this] { return impl_->checked; },
+                        [this](const bool& v) {
+                            impl_->checked = v;
+                            impl_->peer->SetAccessibleChecked(v);
+                        }),
       impl_(std::make_unique<Impl>())
 {
     impl_->peer = backend::CreateMenuItemPeer([this] { Click(); });

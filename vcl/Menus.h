@@ -32,6 +32,10 @@ public:
 
     Property<std::string> Caption;
     Property<TShortCut> ShortCut;
+    /// Makes the item one of a set of choices for assistive technology,
+    /// checked or not, from the first assignment on; unlike a classic
+    /// Checked it draws no mark.
+    Property<bool> AccessibleChecked;
     TNotifyEvent OnClick;
 
     int Count() const { return static_cast<int>(items_.size()); }

@@ -25,10 +25,11 @@ const helpState = () => page.evaluate(() => {
   return {visible: !!dialog && !dialog.hidden, title: dialog?.querySelector('.kv-help-caption')?.textContent ?? '',
     heading: dialog?.querySelector('h1')?.textContent ?? ''};
 });
+// Each item's menu is the one it controls.
 const menuState = () => page.evaluate(() => [...document.querySelectorAll('[role="menubar"] > [role="menuitem"]')].map((item) => ({
   caption: item.firstChild.textContent, expanded: item.getAttribute('aria-expanded'), tabindex: item.getAttribute('tabindex'),
-  open: !item.querySelector('[role="menu"]').hidden,
-  items: [...item.querySelectorAll('[role="menu"] > [role="menuitem"]')].map((i) => i.textContent),
+  open: !document.getElementById(item.getAttribute('aria-controls')).hidden,
+  items: [...document.getElementById(item.getAttribute('aria-controls')).querySelectorAll(':scope > [role^="menuitem"]')].map((i) => i.textContent),
 })));
 
 async function mainViewIsField() {
@@ -125,7 +126,7 @@ describe('the menu bar', () => {
     await page.click('xpath///*[@role="menubar"]/*[@role="menuitem"][text()="Варианты"]');
     menus = await menuState();
     assert.deepEqual([menus[0].open, menus[0].expanded], [true, 'true']);
-    await page.click('xpath///*[@role="menu"]/*[@role="menuitem"][span[text()="Неподвижное поле"]]');
+    await page.click('xpath///*[@role="menu"]/*[starts-with(@role, "menuitem")][span[text()="Неподвижное поле"]]');
     assert.equal((await menuState())[0].open, false, 'choosing closes the menu');
     assert.ok(await mainViewIsField(), 'the next timer event draws the stationary-field view');
     assert.equal(await focusedText(), 'alfa -', 'the focus goes back where it was');
@@ -133,7 +134,7 @@ describe('the menu bar', () => {
 
   test('F10 reaches it; arrows move, Enter chooses, Escape closes and gives the focus back', async () => {
     await page.keyboard.press('F10');
-    assert.equal(await focusedText(), 'Варианты' + 'Неподвижный зарядНеподвижное поле');
+    assert.equal(await focusedText(), 'Варианты', 'the item is its caption: its menu lies beside the bar');
     await page.keyboard.press('ArrowDown');
     assert.equal(await focusedText(), 'Неподвижный заряд');
     await page.keyboard.press('ArrowDown');
@@ -189,13 +190,13 @@ describe('help', () => {
     assert.deepEqual(await helpState(), {visible: true, title: 'О программе', heading: 'О программе'});
     assert.equal(await page.$eval('.kv-help-back', (b) => b.disabled), true);
 
-    await page.click('xpath///*[contains(@class,"kv-help-body")]//a[@href="#F1"]');
+    await page.click('xpath///*[contains(@class,"kv-help-body")]//a[@data-topic="F1"]');
     assert.equal((await helpState()).title, 'Заряженная частица в магнитном поле');
     assert.equal(await page.$eval('.kv-help-back', (b) => b.disabled), false);
     await page.click('.kv-help-back');
     assert.equal((await helpState()).title, 'О программе');
 
-    await page.click('xpath///*[contains(@class,"kv-help-body")]//a[@href="#Lesson"]');
+    await page.click('xpath///*[contains(@class,"kv-help-body")]//a[@data-topic="Lesson"]');
     await page.keyboard.down('Alt');
     await page.keyboard.press('ArrowLeft');
     await page.keyboard.up('Alt');
@@ -215,11 +216,13 @@ describe('help', () => {
     await page.keyboard.press('F1');
     const found = await page.evaluate(() => {
       const body = document.querySelector('.kv-help-body');
-      return {links: [...body.querySelectorAll('a[href]')].map((a) => a.getAttribute('href')),
+      return {hrefs: body.querySelectorAll('[href]').length,
+        topics: [...body.querySelectorAll('a[data-topic]')].map((a) => a.dataset.topic),
         other: body.querySelectorAll('img, script, iframe, object, style, form, [style]').length};
     });
-    assert.ok(found.links.length > 0);
-    for (const href of found.links) assert.match(href, /^#[A-Za-z0-9_-]+$/);
+    assert.equal(found.hrefs, 0, 'a topic link leads nowhere but to its topic');
+    assert.ok(found.topics.length > 0);
+    for (const topic of found.topics) assert.match(topic, /^[A-Za-z0-9_-]+$/);
     assert.equal(found.other, 0);
   });
 });

@@ -101,20 +101,21 @@ describe('a help file that tries to reach out', () => {
       await page.waitForSelector('.kv-help:not([hidden])');
       const body = await page.evaluate(() => {
         const b = document.querySelector('.kv-help-body');
-        return {links: [...b.querySelectorAll('a[href]')].map((a) => a.getAttribute('href')),
+        return {hrefs: b.querySelectorAll('[href]').length, links: [...b.querySelectorAll('a[data-topic]')].map((a) => '#' + a.dataset.topic),
           elements: [...b.querySelectorAll('*')].map((e) => e.tagName.toLowerCase()).filter((t) => !['h1', 'p', 'a', 'br'].includes(t)),
           handlers: [...b.querySelectorAll('*')].filter((e) => [...e.attributes].some((a) => a.name.startsWith('on'))).length,
           text: b.innerText};
       });
+      assert.equal(body.hrefs, 0);
       assert.deepEqual(body.links, ['#About']);
       assert.deepEqual(body.elements, []);
       assert.equal(body.handlers, 0);
       assert.match(body.text, /<script>globalThis.__ran = 1<\/script>/, 'raw HTML shows as text');
       for (const link of ['a page', 'a script', 'a file', 'another help', 'a picture']) {
-        const dead = await page.$(`xpath///*[contains(@class,"kv-help-body")]//a[not(@href)][text()="${link}"]`);
+        const dead = await page.$(`xpath///*[contains(@class,"kv-help-body")]//a[not(@data-topic)][text()="${link}"]`);
         if (dead) await dead.click();
       }
-      await page.click('xpath///*[contains(@class,"kv-help-body")]//a[@href="#About"]');
+      await page.click('xpath///*[contains(@class,"kv-help-body")]//a[@data-topic="About"]');
       assert.equal(await page.$eval('.kv-help-caption', (c) => c.textContent), 'О программе');
       assert.equal(await page.evaluate(() => globalThis.__ran ?? 'nothing ran'), 'nothing ran');
       assert.equal(await h.currentUrl(page), page.openedUrl);

@@ -37,7 +37,7 @@ async function clickButton(page, caption) {
 
 async function chooseMenu(page, top, item) {
   await (await page.waitForSelector(`xpath///*[@role="menubar"]/*[@role="menuitem"][text()="${top}"]`)).click();
-  await (await page.waitForSelector(`xpath///*[@role="menu"]/*[@role="menuitem"][span[text()="${item}"]]`, {visible: true})).click();
+  await (await page.waitForSelector(`xpath///*[@role="menu"]/*[starts-with(@role, "menuitem")][span[text()="${item}"]]`, {visible: true})).click();
 }
 
 describe('the page draws what the desktop draws', () => {

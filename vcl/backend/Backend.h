@@ -40,6 +40,11 @@ public:
     /// A form's own peer reads it differently (see FormPeer).
     virtual void SetBounds(int left, int top, int width, int height) = 0;
     virtual void SetFocus() = 0;
+    /// What assistive technology says for the control: `name` (empty: the
+    /// control's own caption, or none) and `description`, read after it. An
+    /// image with a name is a picture to it. Called only with new text; the
+    /// platform tells its assistive technology of the change.
+    virtual void SetAccessibleText(const std::string& name, const std::string& description) = 0;
 };
 
 struct TextExtent {
@@ -105,6 +110,9 @@ public:
     virtual void SetShortCut(const KeyStroke& key) = 0;
     /// Appends `child` to this item's submenu, made on the first call.
     virtual void Add(MenuItemPeer& child) = 0;
+    /// The item is one of a set of choices, checked or not, as assistive
+    /// technology is told; the menu looks as it did.
+    virtual void SetAccessibleChecked(bool checked) = 0;
 };
 
 // ---------------------------------------------------------------------------

@@ -42,6 +42,16 @@ public:
         if (widget)
             widget->setFocus();
     }
+    /// Qt sends the NameChanged and DescriptionChanged events itself when
+    /// the text is new.
+    void SetAccessibleText(const std::string& name, const std::string& description) override
+    {
+        if (!widget)
+            return;
+        widget->setAccessibleName(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
+        widget->setAccessibleDescription(
+            QString::fromUtf8(description.data(), static_cast<qsizetype>(description.size())));
+    }
 };
 
 inline QWidget* widgetOf(const backend::ControlPeer& peer)

@@ -45,6 +45,11 @@ public:
 
     void SetShortCut(const KeyStroke& key) override { action.setShortcut(keySequence(key)); }
 
+    /// A Qt menu tells an item's checked state only with the checkable
+    /// action's mark, which the classic menu does not draw: the state stays
+    /// with the body here, and the desktop's menu says only the captions.
+    void SetAccessibleChecked(bool) override {}
+
     void Add(MenuItemPeer& child) override
     {
         if (!submenu) {

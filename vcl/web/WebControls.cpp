@@ -24,6 +24,9 @@ EM_JS(void, js_place, (int id, int left, int top, int width, int height), {
 });
 EM_JS(void, js_focus, (int id), { Module.page.focus(id); });
 EM_JS(void, js_set_text, (int id, const char* text), { Module.page.setText(id, UTF8ToString(text)); });
+EM_JS(void, js_set_accessible_text, (int id, const char* name, const char* description), {
+    Module.page.setAccessibleText(id, UTF8ToString(name), UTF8ToString(description));
+});
 EM_JS(void, js_set_font, (int id, const char* name, int height, int style, unsigned rgb), {
     Module.page.setFont(id, Module.page.fontOf(UTF8ToString(name), height, style, rgb));
 });
@@ -53,6 +56,10 @@ public:
         js_place(Id(), left, top, width, height);
     }
     void SetFocus() override { js_focus(Id()); }
+    void SetAccessibleText(const std::string& name, const std::string& description) override
+    {
+        js_set_accessible_text(Id(), name.c_str(), description.c_str());
+    }
 
 protected:
     int width_ = 0;

@@ -38,6 +38,10 @@ EM_JS(void, js_destroy_menu_item, (int id), { Module.page.destroyMenuItem(id); }
 EM_JS(void, js_menu_caption, (int id, const char* text), { Module.page.setMenuCaption(id, UTF8ToString(text)); });
 EM_JS(void, js_menu_shortcut, (int id, int code), { Module.page.setMenuShortcut(id, code); });
 EM_JS(void, js_menu_add, (int id, int child), { Module.page.addMenuChild(id, child); });
+EM_JS(void, js_menu_checked, (int id, int checked), { Module.page.setMenuChecked(id, checked !== 0); });
+EM_JS(void, js_form_accessible_text, (int id, const char* name, const char* description), {
+    Module.page.setFormAccessibleText(id, UTF8ToString(name), UTF8ToString(description));
+});
 // clang-format on
 
 // The classic shortcut code (vcl/Menus.h) the page matches its keys with.
@@ -71,6 +75,7 @@ public:
     }
 
     void Add(MenuItemPeer& child) override { js_menu_add(id_, static_cast<WebMenuItemPeer&>(child).id_); }
+    void SetAccessibleChecked(bool checked) override { js_menu_checked(id_, checked ? 1 : 0); }
 
     int Id() const { return id_; }
 
@@ -99,6 +104,10 @@ public:
     }
 
     void SetFocus() override {}
+    void SetAccessibleText(const std::string& name, const std::string& description) override
+    {
+        js_form_accessible_text(id_, name.c_str(), description.c_str());
+    }
     void SetCaption(const std::string& text) override { js_form_caption(id_, text.c_str()); }
     void SetColor(std::uint32_t rgb) override { js_form_color(id_, rgb); }
 

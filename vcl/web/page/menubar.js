@@ -8,32 +8,41 @@ const {element, shortcutText} = parts;
 // ---------------------------------------------------------------------------
 // The menu bar, after the WAI-ARIA menubar pattern: one tab stop for the bar,
 // arrows move, Enter and Space choose, Escape closes and gives focus back.
+// The menus lie beside the bar, not inside their items, so that an item is
+// named by its own caption and not by its menu's as well.
 
 class MenuBar {
   constructor(host, onChoose) {
     this.onChoose = onChoose;
     this.bar = element('div', 'kv-menubar', {role: 'menubar', 'aria-label': 'Главное меню'});
-    host.appendChild(this.bar);
+    this.menus = element('div', 'kv-menus');
+    host.append(this.bar, this.menus);
     this.tops = [];          // {item, button, menu, entries: [{item, node}]}
     this.openIndex = -1;
     this.returnFocus = null; // where focus goes back to when the bar is left
-    this.bar.addEventListener('keydown', (e) => this.onKey(e));
-    // A click on the bar focuses it before the click arrives: note where the
-    // focus was first, to give it back.
-    this.bar.addEventListener('pointerdown', () => {
-      if (!this.bar.contains(document.activeElement)) this.returnFocus = document.activeElement;
-    }, true);
-    this.bar.addEventListener('focusout', (e) => {
-      if (!this.bar.contains(e.relatedTarget)) this.close();
-    });
+    for (const part of [this.bar, this.menus]) {
+      part.addEventListener('keydown', (e) => this.onKey(e));
+      // A click on the bar focuses it before the click arrives: note where the
+      // focus was first, to give it back.
+      part.addEventListener('pointerdown', () => {
+        if (!this.contains(document.activeElement)) this.returnFocus = document.activeElement;
+      }, true);
+      part.addEventListener('focusout', (e) => {
+        if (!this.contains(e.relatedTarget)) this.close();
+      });
+    }
     document.addEventListener('pointerdown', (e) => {
-      if (!this.bar.contains(e.target)) this.close();
+      if (!this.contains(e.target)) this.close();
     }, true);
   }
+
+  // Whether `node` is in the bar or in one of its menus.
+  contains(node) { return !!node && (this.bar.contains(node) || this.menus.contains(node)); }
 
   // items: [{id, caption, shortCut, items: [...]}] for the top level
   build(items) {
     this.bar.textContent = '';
+    this.menus.textContent = '';
     this.tops = [];
     this.openIndex = -1;
     items.forEach((item, index) => {
@@ -44,9 +53,16 @@ class MenuBar {
         button.setAttribute('aria-haspopup', 'menu');
         button.setAttribute('aria-expanded', 'false');
         const menu = element('div', 'kv-menu', {role: 'menu', 'aria-label': item.caption});
+        menu.id = `kv-menu-${++MenuBar.count}`;
+        button.setAttribute('aria-controls', menu.id);
         menu.hidden = true;
+        top.menu = menu;
         for (const child of item.items) {
           const node = element('div', 'kv-menu-item', {role: 'menuitem', tabindex: '-1'});
+          if (child.checked !== undefined) {
+            node.setAttribute('role', 'menuitemradio');
+            node.setAttribute('aria-checked', String(child.checked));
+          }
           const caption = element('span', 'kv-menu-caption');
           caption.textContent = child.caption;
           node.appendChild(caption);
@@ -62,7 +78,7 @@ class MenuBar {
           menu.appendChild(node);
           top.entries.push({item: child, node});
         }
-        button.appendChild(menu);
+        this.menus.appendChild(menu);
       }
       button.addEventListener('click', (e) => {
         if (top.menu && top.menu.contains(e.target)) return;
@@ -72,16 +88,26 @@ class MenuBar {
       button.addEventListener('pointerenter', () => {
         if (this.openIndex >= 0 && this.openIndex !== index) this.open(index, -1);
       });
-      top.menu = button.querySelector('.kv-menu');
       this.bar.appendChild(button);
       this.tops.push(top);
     });
   }
 
+  // A choice's state changed: only what assistive technology reads of it.
+  setChecked(item, checked) {
+    for (const top of this.tops) {
+      for (const entry of top.entries) {
+        if (entry.item !== item) continue;
+        entry.node.setAttribute('role', 'menuitemradio');
+        entry.node.setAttribute('aria-checked', String(checked));
+      }
+    }
+  }
+
   // F10: into the bar, and out of it again as the classic menu bar does.
   toggleFocus() {
     if (!this.tops.length) return;
-    if (this.bar.contains(document.activeElement)) { this.leave(); return; }
+    if (this.contains(document.activeElement)) { this.leave(); return; }
     this.returnFocus = document.activeElement;
     this.focusTop(0);
   }
@@ -95,9 +121,11 @@ class MenuBar {
   open(index, entry) {
     if (this.openIndex >= 0 && this.openIndex !== index) this.closeMenu(this.openIndex);
     const top = this.tops[index];
-    if (!this.bar.contains(document.activeElement)) this.returnFocus = document.activeElement;
+    if (!this.contains(document.activeElement)) this.returnFocus = document.activeElement;
     this.focusTop(index);
     if (!top.menu) { this.openIndex = -1; return; }
+    // Under its item; offsetLeft is in the form's own pixels, as the menu's place.
+    top.menu.style.left = top.button.offsetLeft + 'px';
     top.menu.hidden = false;
     top.button.setAttribute('aria-expanded', 'true');
     this.openIndex = index;
@@ -122,8 +150,8 @@ class MenuBar {
     this.close();
     const back = this.returnFocus;
     this.returnFocus = null;
-    if (back && back !== document.body && document.contains(back) && !this.bar.contains(back)) back.focus();
-    else if (document.activeElement && this.bar.contains(document.activeElement)) document.activeElement.blur();
+    if (back && back !== document.body && document.contains(back) && !this.contains(back)) back.focus();
+    else if (document.activeElement && this.contains(document.activeElement)) document.activeElement.blur();
   }
 
   choose(item) {
@@ -132,7 +160,7 @@ class MenuBar {
   }
 
   onKey(e) {
-    const topIndex = this.tops.findIndex((t) => t.button === e.target || t.button.contains(e.target));
+    const topIndex = this.tops.findIndex((t) => t.button === e.target || (t.menu && t.menu.contains(e.target)));
     if (topIndex < 0) return;
     const top = this.tops[topIndex];
     const entryIndex = top.entries.findIndex((en) => en.node === e.target);
@@ -180,6 +208,8 @@ class MenuBar {
     if (handled) { e.preventDefault(); e.stopPropagation(); }
   }
 }
+
+MenuBar.count = 0;
 
 Object.assign(parts, {MenuBar});
 

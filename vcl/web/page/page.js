@@ -16,7 +16,8 @@ const {cssFont, rgbCss, shortcutOf, element, MenuBar, HelpWindow, MessageBox} = 
 
 class FormWindow {
   constructor(host, onChoose) {
-    this.node = element('div', 'kv-form');
+    // A group named by the form's caption, as a window is by its title.
+    this.node = element('div', 'kv-form', {role: 'group'});
     this.node.hidden = true;
     this.menuHost = element('div', 'kv-menu-host');
     this.menuHost.hidden = true;
@@ -104,6 +105,14 @@ class KestavinPage {
     this.mainForm = null;
 
     root.textContent = '';
+    // The page's heading, for those who find their way by headings: the
+    // main form's caption, as the title bar would show it.
+    this.heading = element('h1', 'kv-visually-hidden');
+    root.appendChild(this.heading);
+    // The controls' descriptions, which their aria-describedby point to.
+    this.descriptions = element('div', 'kv-descriptions');
+    this.descriptions.hidden = true;
+    root.appendChild(this.descriptions);
     this.message = new MessageBox(root);
     this.measureContext = new OffscreenCanvas(1, 1).getContext('2d');
     this.cellCanvas = new OffscreenCanvas(64, 32);
@@ -223,8 +232,18 @@ class KestavinPage {
   setFormCaption(id, text) {
     const form = this.forms.get(id);
     form.caption = text;
-    form.node.setAttribute('aria-label', text);
-    if (id === this.mainForm) document.title = text;
+    if (!form.accessibleName) form.node.setAttribute('aria-label', text);
+    if (id === this.mainForm) {
+      document.title = text;
+      this.heading.textContent = text;
+    }
+  }
+
+  setFormAccessibleText(id, name, description) {
+    const form = this.forms.get(id);
+    form.accessibleName = name;
+    form.node.setAttribute('aria-label', name || form.caption);
+    this.describe(form.node, 'kv-form-description-' + id, description);
   }
 
   setFormColor(id, rgb) { this.forms.get(id).client.style.backgroundColor = rgbCss(rgb); }
@@ -283,6 +302,14 @@ class KestavinPage {
   setMenuCaption(id, text) { this.menuItems.get(id).caption = text; this.menuChanged(); }
   setMenuShortcut(id, code) { this.menuItems.get(id).shortCut = code; this.menuChanged(); }
 
+  // One of a set of choices, checked or not: said, not drawn.
+  setMenuChecked(id, checked) {
+    const item = this.menuItems.get(id);
+    if (item.checked === checked) return;
+    item.checked = checked;
+    for (const form of this.forms.values()) form.menuBar.setChecked(item, checked);
+  }
+
   addMenuChild(id, childId) {
     const item = this.menuItems.get(id);
     const child = this.menuItems.get(childId);
@@ -304,7 +331,9 @@ class KestavinPage {
       entry.node.width = 0;
       entry.node.height = 0;
     } else if (kind === 'label') {
-      entry.node = element('div', 'kv-label');
+      // A label's new text is read out once, whole, when the reader is free:
+      // the angle after a click of its buttons.
+      entry.node = element('div', 'kv-label', {'aria-live': 'polite', 'aria-atomic': 'true'});
     } else if (kind === 'button') {
       // A real button: Tab reaches it, Space and Enter click it.
       entry.node = element('button', 'kv-button', {type: 'button'});
@@ -312,6 +341,7 @@ class KestavinPage {
     } else {
       throw new Error('unknown control kind ' + kind);
     }
+    entry.node.id = 'kv-control-' + id;
     this.controls.set(id, entry);
   }
 
@@ -319,6 +349,7 @@ class KestavinPage {
     const entry = this.controls.get(id);
     if (!entry) return;
     entry.node.remove();
+    document.getElementById('kv-description-' + id)?.remove();
     this.controls.delete(id);
     this.dirty.delete(id);
   }
@@ -367,6 +398,37 @@ class KestavinPage {
   }
 
   setText(id, text) { this.controls.get(id).node.textContent = text; }
+
+  // What a screen reader says for a control: an image with a name is a
+  // picture named so (a canvas says nothing by itself); an empty name
+  // leaves a button or label its text. The description is read after it.
+  setAccessibleText(id, name, description) {
+    const entry = this.controls.get(id);
+    const node = entry.node;
+    if (name) node.setAttribute('aria-label', name);
+    else node.removeAttribute('aria-label');
+    if (entry.kind === 'image') {
+      if (name) node.setAttribute('role', 'img');
+      else node.removeAttribute('role');
+    }
+    this.describe(node, 'kv-description-' + id, description);
+  }
+
+  describe(node, descriptionId, description) {
+    let holder = document.getElementById(descriptionId);
+    if (!description) {
+      holder?.remove();
+      node.removeAttribute('aria-describedby');
+      return;
+    }
+    if (!holder) {
+      holder = element('div', '');
+      holder.id = descriptionId;
+      this.descriptions.appendChild(holder);
+    }
+    holder.textContent = description;
+    node.setAttribute('aria-describedby', descriptionId);
+  }
 
   // font: {name, height, bold, italic, underline, strikeOut, colorRgb}
   setFont(id, font) {
@@ -520,7 +582,7 @@ class KestavinPage {
     // Escape closes an open help window from anywhere in the page, unless it
     // is closing a menu of the focused form's.
     if (e.key === 'Escape' && !e.altKey && !e.ctrlKey && !e.shiftKey && !e.metaKey
-        && !(form && form.menuBar.bar.contains(document.activeElement))) {
+        && !(form && form.menuBar.contains(document.activeElement))) {
       const open = [...this.helpWindows.values()].find((w) => w.visible);
       if (open) {
         e.preventDefault();

@@ -11,7 +11,11 @@ const {element} = parts;
 // it shows, where its links lead and its history are the shared body's; here
 // a page of Markdown is only shown. Markdown goes through marked, the HTML it
 // makes through DOMPurify: no script, no style, no image, no form, and no
-// link but "#id" to a topic of the same file.
+// link but "#id" to a topic of the same file. Such a link leads to a topic,
+// not to a place in the page, so it keeps no href (a screen reader would
+// call it a link within the page, and no element has its id): it is a link
+// by its role, reached by Tab, followed by a click or Enter, its topic in
+// data-topic.
 
 const TOPIC_LINK = /^#[A-Za-z0-9_-]{1,64}$/;
 
@@ -49,8 +53,15 @@ function renderMarkdown(markdown) {
 function sanitize(html) {
   const purify = globalThis.DOMPurify;
   purify.addHook('afterSanitizeAttributes', (node) => {
-    if (node.tagName === 'A' && node.hasAttribute('href') && !TOPIC_LINK.test(node.getAttribute('href')))
+    if (node.tagName === 'A' && node.hasAttribute('href')) {
+      const href = node.getAttribute('href');
       node.removeAttribute('href');
+      if (TOPIC_LINK.test(href)) {
+        node.dataset.topic = href.slice(1);
+        node.setAttribute('role', 'link');
+        node.setAttribute('tabindex', '0');
+      }
+    }
     if (node.tagName === 'INPUT') {
       if (node.getAttribute('type') !== 'checkbox') node.remove();
       else node.setAttribute('disabled', '');
@@ -122,12 +133,16 @@ class HelpWindow {
         onBack();
       }
     });
-    this.body.addEventListener('click', (e) => {
+    const follow = (e) => {
       const link = e.target.closest('a');
       if (!link) return;
       e.preventDefault();
-      const href = link.getAttribute('href');
-      if (href && TOPIC_LINK.test(href)) onLink(href.slice(1));
+      const topic = link.dataset.topic;
+      if (topic && TOPIC_LINK.test('#' + topic)) onLink(topic);
+    };
+    this.body.addEventListener('click', follow);
+    this.body.addEventListener('keydown', (e) => {
+      if (e.key === 'Enter' && !e.altKey && !e.ctrlKey && !e.shiftKey && !e.metaKey && e.target.closest('a[data-topic]')) follow(e);
     });
   }
 
