@@ -121,9 +121,9 @@ PictureText DescribeForce(const MotionModel& m)
     // The bar is 2 |vAcross| long, the longest 2 speed: the share is |sin alfa|.
     const double share = std::fabs(double(m.vAcross)) / double(m.speed);
     const std::string percent = whole(100.0 * share) + " %";
-    return {"Сила Лоренца — " + percent + " наибольшей",
-            "Длина полосы — модуль силы Лоренца: " + percent +
-                " наибольшей, которая бывает, когда скорость поперёк поля."};
+    return {"Сила Лоренца — " + percent + " наибольшей", "Длина полосы — модуль силы Лоренца при угле " +
+                                                            degrees(angleToField(m)) + " к полю: " + percent +
+                                                            " наибольшей, которая бывает при 90°."};
 }
 
 std::string DescribeAngle(const MotionModel& m)

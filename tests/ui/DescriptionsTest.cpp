@@ -128,6 +128,8 @@ TEST_F(MainWindowTest, ThePicturesAreDescribedFromTheStartAndAfterEveryChangeBut
     EXPECT_EQ(Form1->Image1->AccessibleName(), "Неподвижный заряд, 30°: винтовая линия");
     EXPECT_EQ(Form1->Image2->AccessibleName(), "Скорость: 30° к полю");
     EXPECT_EQ(Form1->Image3->AccessibleName(), "Сила Лоренца — 50 % наибольшей");
+    EXPECT_EQ(Form1->Image3->AccessibleDescription(),
+              "Длина полосы — модуль силы Лоренца при угле 30° к полю: 50 % наибольшей, которая бывает при 90°.");
     EXPECT_EQ(Form1->BitBtn1->AccessibleDescription(), "alfa = 30°");
     EXPECT_EQ(Form1->BitBtn2->AccessibleDescription(), "alfa = 30°");
 

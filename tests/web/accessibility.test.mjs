@@ -1,0 +1,201 @@
+// The page for every pupil: an accessibility checker (axe) finds nothing in
+// any engine, with the page at rest, a menu open, the help open and a
+// message box up; the pictures are named from the model and renamed when
+// the angle or the view changes, never by the timer; the angle label is a
+// polite live region; the views are radio items of their menu. In Chromium
+// the same is read where a screen reader reads it, the accessibility tree.
+import assert from 'node:assert/strict';
+import {readFileSync} from 'node:fs';
+import {createRequire} from 'node:module';
+import {after, before, describe, test} from 'node:test';
+
+import * as h from './harness.mjs';
+
+h.requireEngine();
+
+const axeSource = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
+
+let browser;
+before(async () => { browser = await h.launch(); });
+after(async () => { await browser?.close(); });
+
+/// What axe finds wrong in the page as it is now, one line a rule and node.
+/// The page's policy admits no script of the tests': axe comes in through
+/// the driver, as the tests' own functions do.
+async function violations(page) {
+  if (!await page.evaluate(() => !!globalThis.axe)) {
+    if (page.driver) await page.driver.executeScript(axeSource);
+    else await page.evaluate(axeSource);
+  }
+  return page.evaluate(() => globalThis.axe.run(document, {resultTypes: ['violations']}).then((r) =>
+    r.violations.flatMap((v) => v.nodes.map((n) => `${v.id} (${v.impact}): ${n.target.join(' ')}: ${n.failureSummary}`))));
+}
+
+async function withPage(overrides, run, {expectProblems = false} = {}) {
+  const server = await h.serve(h.site, overrides);
+  const page = await h.openPage(browser, server.url, {holdTimers: true});
+  try {
+    await run(page);
+    if (!expectProblems) assert.deepEqual(await h.problems(page), [], 'the page logged no error');
+  } finally {
+    await page.close();
+    await server.close();
+  }
+}
+
+const openMenu = async (page, caption) => {
+  await page.click(`xpath///*[@role="menubar"]/*[@role="menuitem"][text()="${caption}"]`);
+  await page.waitForSelector('.kv-menu:not([hidden])', {visible: true});
+};
+const chooseView = async (page, caption) => {
+  await openMenu(page, 'Варианты');
+  await page.click(`xpath///*[@role="menu"]/*[starts-with(@role, "menuitem")][span[text()="${caption}"]]`);
+};
+const clickAlfaPlus = async (page, times) => {
+  for (let i = 0; i < times; ++i) await page.click('xpath///button[text()="alfa+"]');
+};
+
+/// The page's own word for each control as ARIA gives it: what a screen
+/// reader gets in every engine.
+const ariaState = (page) => page.evaluate(() => {
+  const describedBy = (e) => (e.getAttribute('aria-describedby') || '').split(' ').filter(Boolean)
+    .map((id) => document.getElementById(id)?.textContent ?? `<no ${id}>`).join(' ');
+  return {
+    heading: document.querySelector('h1')?.textContent ?? '',
+    images: [...document.querySelectorAll('canvas')].map((c) => ({role: c.getAttribute('role'),
+      name: c.getAttribute('aria-label'), description: describedBy(c)})),
+    labels: [...document.querySelectorAll('.kv-label')].map((l) => ({text: l.textContent,
+      live: l.getAttribute('aria-live'), atomic: l.getAttribute('aria-atomic')})),
+    buttons: [...document.querySelectorAll('.kv-button')].map((b) => `${b.textContent} | ${describedBy(b)}`),
+    views: [...document.querySelectorAll('.kv-menu [role="menuitemradio"]')].map((i) => `${i.textContent} ${i.getAttribute('aria-checked')}`),
+  };
+});
+
+const atStart = {
+  heading: 'Кеставин1.0',
+  images: [
+    {role: 'img', name: 'Неподвижный заряд, 0°: прямая вдоль поля',
+      description: 'Угол между скоростью и полем 0°. Заряд движется по прямой вдоль поля вверх.'},
+    {role: 'img', name: 'Скорость: 0° к полю', description: 'Вектор скорости направлен вдоль поля, вверх.'},
+    {role: 'img', name: 'Сила Лоренца — 0 % наибольшей',
+      description: 'Длина полосы — модуль силы Лоренца при угле 0° к полю: 0 % наибольшей, которая бывает при 90°.'},
+  ],
+  labels: [{text: 'alfa=', live: 'polite', atomic: 'true'}, {text: '0', live: 'polite', atomic: 'true'}],
+  buttons: ['alfa - | alfa = 0°', 'alfa+ | alfa = 0°'],
+  views: ['Неподвижный заряд true', 'Неподвижное поле false'],
+};
+
+describe('a checker finds nothing', () => {
+  test('with the page at rest', () => withPage({}, async (page) => {
+    assert.deepEqual(await violations(page), []);
+  }));
+
+  test('with a menu open', () => withPage({}, async (page) => {
+    await openMenu(page, 'Варианты');
+    assert.deepEqual(await violations(page), []);
+    await page.keyboard.press('ArrowRight');
+    await page.waitForSelector('xpath///*[@role="menu"][@aria-label="Справка"][not(@hidden)]');
+    assert.deepEqual(await violations(page), []);
+  }));
+
+  test('with the help open, at a topic with links below the fold', () => withPage({}, async (page) => {
+    await page.keyboard.press('F1');
+    await page.waitForSelector('.kv-help:not([hidden])', {visible: true});
+    assert.deepEqual(await violations(page), []);
+  }));
+
+  test('with a message box up', () => withPage({'/Kestavin.hlp': null}, async (page) => {
+    await page.keyboard.press('F1');
+    await page.waitForSelector('dialog.kv-message[open]');
+    assert.deepEqual(await violations(page), []);
+  }, {expectProblems: true})); // the missing file's 404
+});
+
+describe('the page says what it shows', () => {
+  test('the pictures, the angle and the view, from the start and after each change, not by the timer', () => withPage({}, async (page) => {
+    assert.deepEqual(await ariaState(page), atStart);
+
+    await clickAlfaPlus(page, 3);
+    const at30 = await ariaState(page);
+    assert.deepEqual(at30.images.map((i) => i.name), ['Неподвижный заряд, 30°: винтовая линия', 'Скорость: 30° к полю',
+      'Сила Лоренца — 50 % наибольшей']);
+    assert.equal(at30.images[0].description, 'Угол между скоростью и полем 30°. Заряд движется по винтовой линии: '
+      + 'радиус 50 пикселей, шаг 544 пикселя, вдоль поля вверх.');
+    assert.equal(at30.labels[1].text, '30');
+    assert.deepEqual(at30.buttons, ['alfa - | alfa = 30°', 'alfa+ | alfa = 30°']);
+
+    // The timer moves the particle, not the words: no change to announce.
+    await page.evaluate(() => {
+      globalThis.__kvChanges = 0;
+      new MutationObserver((records) => { globalThis.__kvChanges += records.length; })
+        .observe(document.body, {subtree: true, attributes: true, characterData: true, childList: true,
+          attributeFilter: ['aria-label', 'aria-describedby', 'aria-checked']});
+      for (const holder of document.querySelectorAll('.kv-descriptions > *'))
+        new MutationObserver((records) => { globalThis.__kvChanges += records.length; })
+          .observe(holder, {subtree: true, characterData: true, childList: true});
+    });
+    await h.stepTimers(page, 50);
+    await h.settle(page);
+    assert.equal(await page.evaluate(() => globalThis.__kvChanges), 0, 'the timer changed what a screen reader reads');
+    assert.deepEqual(await ariaState(page), at30);
+
+    await chooseView(page, 'Неподвижное поле');
+    const field = await ariaState(page);
+    assert.equal(field.images[0].name, 'Неподвижное поле, 30°: винтовая линия');
+    assert.match(field.images[0].description, /шаг 272 пикселя/, 'the field view moves the particle half as far a turn');
+    assert.deepEqual(field.views, ['Неподвижный заряд false', 'Неподвижное поле true']);
+  }));
+});
+
+/// The accessibility tree as Chromium gives it to a screen reader: each
+/// node's role, name, description and the properties asked for.
+async function axTree(page) {
+  const client = await page.createCDPSession();
+  try {
+    const {nodes} = await client.send('Accessibility.getFullAXTree');
+    return nodes.filter((n) => !n.ignored).map((n) => {
+      const property = (name) => n.properties?.find((p) => p.name === name)?.value?.value;
+      return {id: n.nodeId, children: n.childIds ?? [], role: n.role?.value, name: n.name?.value ?? '',
+        description: n.description?.value ?? '', live: property('live'), atomic: property('atomic'),
+        checked: property('checked')};
+    });
+  } finally {
+    await client.detach();
+  }
+}
+
+describe('the accessibility tree', {skip: h.engine !== 'chromium' && 'Chromium gives its tree to the tests'}, () => {
+  test('holds the pictures with their words, the angle as a live region and the chosen view', () => withPage({}, async (page) => {
+    const images = (tree) => tree.filter((n) => n.role === 'image' || n.role === 'img');
+    const start = await axTree(page);
+    assert.deepEqual(images(start).map((n) => [n.name, n.description]),
+      atStart.images.map((i) => [i.name, i.description]));
+    assert.equal(start.filter((n) => n.role === 'heading' && n.name === 'Кеставин1.0').length, 1);
+    assert.ok(start.some((n) => n.role === 'button' && n.name === 'alfa+' && n.description === 'alfa = 0°'));
+
+    await clickAlfaPlus(page, 3);
+    const at30 = await axTree(page);
+    const names = images(at30).map((n) => `${n.name} | ${n.description}`);
+    assert.notDeepEqual(names, images(start).map((n) => `${n.name} | ${n.description}`));
+    for (const text of names) assert.match(text, /30°/);
+    assert.match(names[2], /^Сила Лоренца — 50 % наибольшей/);
+    const said = (region) => region.children.map((id) => at30.find((n) => n.id === id)?.name ?? '').join('');
+    assert.deepEqual(at30.filter((n) => n.live === 'polite' && n.atomic === true).map(said), ['alfa=', '30'],
+      'the live region says 30');
+    assert.ok(at30.some((n) => n.role === 'button' && n.name === 'alfa+' && n.description === 'alfa = 30°'));
+
+    const views = async () => {
+      await openMenu(page, 'Варианты');
+      const tree = await axTree(page);
+      await page.keyboard.press('Escape');
+      await page.keyboard.press('Escape');
+      return tree.filter((n) => n.role === 'menuitemradio').map((n) => `${n.name} ${n.checked}`);
+    };
+    assert.deepEqual(await views(), ['Неподвижный заряд true', 'Неподвижное поле false']);
+    const tops = at30.filter((n) => n.role === 'menuitem' && n.name.startsWith('Справка')).map((n) => n.name);
+    assert.deepEqual(tops, ['Справка'], 'a menu bar item is named by its caption alone');
+    await chooseView(page, 'Неподвижное поле');
+    assert.deepEqual(await views(), ['Неподвижный заряд false', 'Неподвижное поле true']);
+    assert.match(images(await axTree(page))[0].name, /^Неподвижное поле, 30°/);
+  }));
+});
