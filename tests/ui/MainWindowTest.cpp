@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -166,30 +167,92 @@ std::ostream& operator<<(std::ostream& out, const Start& start) { return out << 
 
 class ProgramStart : public ::testing::TestWithParam<Start> {};
 
-TEST_P(ProgramStart, WithoutAUsablePlatformSaysWhatFailedInOneLineAndExits1)
+/// The command that runs the rest in a mount namespace of its own where
+/// /tmp is read-only, or "" where no such namespace can be made here.
+std::string withReadOnlyTmp()
 {
-    const std::string runtime = ::testing::TempDir() + "kestavin-runtime-" + GetParam().name;
+    const std::string command =
+        "unshare --mount --propagation private sh -c 'mount --bind /tmp /tmp && mount -o remount,bind,ro /tmp && "
+        "exec \"$0\" \"$@\"' ";
+    static const bool possible =
+        std::system((command + "sh -c '! touch /tmp/kestavin-read-only-probe' 2>/dev/null").c_str()) == 0;
+    return possible ? command : "";
+}
+
+void ExpectsTheOneLineOfTheStart(const Start& start, bool readOnlyTmp)
+{
+    const std::string runtime = ::testing::TempDir() + "kestavin-runtime-" + start.name;
     std::filesystem::create_directories(runtime);
     std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
-    std::string environment = "-u XDG_SESSION_TYPE " + GetParam().environment;
+    std::string environment = "-u XDG_SESSION_TYPE " + start.environment;
     if (const auto at = environment.find("{runtime}"); at != std::string::npos)
         environment.replace(at, 9, runtime);
+    if (readOnlyTmp)
+        environment = "-- " + withReadOnlyTmp() + "env " + environment;
 
-    const ProcessResult result = runProgram(environment, GetParam().name);
+    const ProcessResult result = runProgram(environment, start.name);
     std::filesystem::remove_all(runtime);
     EXPECT_EQ(result.status, 1);
     EXPECT_FALSE(result.signalled);
     EXPECT_EQ(std::count(result.stderrText.begin(), result.stderrText.end(), '\n'), 1) << result.stderrText;
     EXPECT_THAT(result.stderrText, ::testing::StartsWith("kestavin: cannot open a window: "));
-    for (const std::string& part : GetParam().says)
+    for (const std::string& part : start.says)
         EXPECT_THAT(result.stderrText, ::testing::HasSubstr(part));
-    for (const std::string& part : GetParam().saysNot)
+    for (const std::string& part : start.saysNot)
         EXPECT_THAT(result.stderrText, ::testing::Not(::testing::HasSubstr(part)));
-    if (GetParam().environment.find("QT_QPA_PLATFORM=") != std::string::npos) {
+    if (start.environment.find("QT_QPA_PLATFORM=") != std::string::npos) {
         EXPECT_THAT(result.stderrText, ::testing::HasSubstr("QT_QPA_PLATFORM"));
         EXPECT_THAT(result.stderrText, ::testing::Not(::testing::HasSubstr("no display")));
     }
 }
+
+TEST_P(ProgramStart, WithoutAUsablePlatformSaysWhatFailedInOneLineAndExits1)
+{
+    ExpectsTheOneLineOfTheStart(GetParam(), false);
+}
+
+// A program that writes no file needs no writable /tmp, not even for what
+// the libraries under the platform say while it starts.
+TEST_P(ProgramStart, WithTmpReadOnlySaysTheSameOneLine)
+{
+    if (withReadOnlyTmp().empty())
+        GTEST_SKIP() << "cannot make /tmp read-only in a mount namespace here (needs root and unshare)";
+    ExpectsTheOneLineOfTheStart(GetParam(), true);
+}
+
+struct GivingUp {
+    const char* name;
+    const char* how; // KESTAVIN_FAILING_DISPLAY
+    int status;      // as the shell gives it
+};
+
+std::ostream& operator<<(std::ostream& out, const GivingUp& givingUp) { return out << givingUp.name; }
+
+class ProgramStartGivenUp : public ::testing::TestWithParam<GivingUp> {};
+
+// A library under the platform that writes its complaint to standard error
+// itself and then ends the process, while the platform starts: whatever
+// the program does with standard error meanwhile, the complaint reaches it
+// as it would without the program in between.
+TEST_P(ProgramStartGivenUp, ByALibraryLeavesTheLibrarysComplaintOnStandardError)
+{
+    // Under the sanitizers the preloaded library comes before their runtime,
+    // and a process that a library ends in the middle of the start has leaks.
+    const char* sanitizerOptions = std::getenv("ASAN_OPTIONS");
+    const std::string environment =
+        std::string("-u WAYLAND_DISPLAY -u XDG_SESSION_TYPE QT_QPA_PLATFORM=xcb DISPLAY=:9871 "
+                    "LD_PRELOAD=" KESTAVIN_FAILING_DISPLAY_LIBRARY " KESTAVIN_FAILING_DISPLAY=") +
+        GetParam().how + " 'ASAN_OPTIONS=" + (sanitizerOptions ? sanitizerOptions : "") +
+        ":verify_asan_link_order=0:detect_leaks=0'";
+    const ProcessResult result = runProgram(environment, GetParam().name);
+    EXPECT_EQ(result.status, GetParam().status) << result.stderrText;
+    EXPECT_THAT(result.stderrText,
+                ::testing::HasSubstr("a display library: the display cannot be opened, giving up\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ProgramStartGivenUp,
+                         ::testing::Values(GivingUp{"Abort", "abort", 128 + SIGABRT}, GivingUp{"Exit", "exit", 3}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // The Wayland cases need Qt's Wayland platform installed (scripts/packages.txt).
 INSTANTIATE_TEST_SUITE_P(

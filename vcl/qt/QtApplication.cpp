@@ -11,12 +11,17 @@
 #include <QMessageBox>
 #include <QPixmap>
 
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace vcl::backend {
 
@@ -50,22 +55,59 @@ bool displayConfigured()
 }
 
 // Standard error as it was before the platform started; while it starts,
-// descriptor 2 goes to a file, since the libraries under a platform
-// (libwayland, for one) write their complaints there themselves.
+// descriptor 2 goes into memory of its own (a memfd: no file anywhere),
+// since the libraries under a platform (libwayland, for one) write their
+// complaints there themselves.
 int realStderr = STDERR_FILENO;
-std::FILE* capturedStderr = nullptr;
+int capturedStderr = -1;
 
-// What the libraries wrote to the file meanwhile, as one line.
+// What the libraries wrote meanwhile, from `from` on, onto the real
+// standard error; async-signal-safe.
+void passOnCaptured(off_t from = 0)
+{
+    if (capturedStderr < 0)
+        return;
+    char buffer[4096];
+    ssize_t n = 0;
+    for (off_t at = from; (n = pread(capturedStderr, buffer, sizeof buffer, at)) > 0; at += n)
+        for (ssize_t written = 0; written < n;) {
+            const ssize_t put = write(realStderr, buffer + written, static_cast<std::size_t>(n - written));
+            if (put <= 0)
+                return;
+            written += put;
+        }
+}
+
+// A library that gives up by aborting (or exiting) while the platform
+// starts takes the process with it before the capture ends: what it said
+// would die unseen in memory. It goes to the real standard error first.
+struct sigaction previousAbortAction{};
+
+extern "C" void passOnCapturedAndAbort(int signalNumber)
+{
+    passOnCaptured();
+    capturedStderr = -1;
+    sigaction(signalNumber, &previousAbortAction, nullptr);
+    raise(signalNumber);
+}
+
+extern "C" void passOnCapturedAtExit()
+{
+    passOnCaptured();
+    capturedStderr = -1;
+}
+
+// What the libraries wrote to the capture meanwhile, as one line.
 QString capturedComplaints()
 {
-    if (!capturedStderr)
+    if (capturedStderr < 0)
         return {};
     std::fflush(stderr);
     std::string text;
     char buffer[1024];
-    std::rewind(capturedStderr);
-    for (std::size_t n; text.size() < 400 && (n = std::fread(buffer, 1, sizeof buffer, capturedStderr)) > 0;)
-        text.append(buffer, n);
+    ssize_t n = 0;
+    for (off_t at = 0; text.size() < 400 && (n = pread(capturedStderr, buffer, sizeof buffer, at)) > 0; at += n)
+        text.append(buffer, static_cast<std::size_t>(n));
     return QString::fromLocal8Bit(text).simplified().left(400);
 }
 
@@ -99,21 +141,28 @@ void startupMessageHandler(QtMsgType type, const QMessageLogContext& context, co
     startupMessages.push_back({type, QByteArray(context.category ? context.category : ""), message});
 }
 
-// Descriptor 2 goes into a file of its own while the platform starts, and
+// Descriptor 2 goes into memory of its own while the platform starts, and
 // back when it stands, with what was written there passed on.
 class StderrCapture {
 public:
     StderrCapture()
     {
         std::fflush(stderr);
-        file_ = std::tmpfile();
-        saved_ = file_ ? dup(STDERR_FILENO) : -1;
-        if (saved_ < 0 || dup2(fileno(file_), STDERR_FILENO) < 0) {
+        memory_ = memfd_create("kestavin-stderr", MFD_CLOEXEC);
+        saved_ = memory_ >= 0 ? fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3) : -1;
+        if (saved_ < 0 || dup2(memory_, STDERR_FILENO) < 0) {
             Close();
             return;
         }
         realStderr = saved_;
-        capturedStderr = file_;
+        capturedStderr = memory_;
+        static const bool atExit = std::atexit(passOnCapturedAtExit) == 0;
+        (void)atExit;
+        struct sigaction action{};
+        action.sa_handler = passOnCapturedAndAbort;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESETHAND;
+        sigaction(SIGABRT, &action, &previousAbortAction);
     }
 
     ~StderrCapture()
@@ -121,13 +170,11 @@ public:
         if (saved_ < 0)
             return;
         std::fflush(stderr);
+        sigaction(SIGABRT, &previousAbortAction, nullptr);
         dup2(saved_, STDERR_FILENO);
         realStderr = STDERR_FILENO;
-        capturedStderr = nullptr;
-        std::rewind(file_);
-        char buffer[4096];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file_)) > 0;)
-            std::fwrite(buffer, 1, n, stderr);
+        passOnCaptured();
+        capturedStderr = -1;
         Close();
     }
 
@@ -140,14 +187,31 @@ private:
         if (saved_ >= 0)
             close(saved_);
         saved_ = -1;
-        if (file_)
-            std::fclose(file_);
-        file_ = nullptr;
+        if (memory_ >= 0)
+            close(memory_);
+        memory_ = -1;
     }
 
-    std::FILE* file_ = nullptr;
+    int memory_ = -1;
     int saved_ = -1;
 };
+
+// Descriptors 0 to 2 closed when the program started (`kestavin 2>&-`)
+// are opened on /dev/null first, so that nothing the platform opens (the
+// connection to the X server) lands on them and takes what is written to
+// standard error.
+void openClosedStandardDescriptors()
+{
+    for (int descriptor = STDIN_FILENO; descriptor <= STDERR_FILENO; ++descriptor) {
+        if (fcntl(descriptor, F_GETFD) >= 0 || errno != EBADF)
+            continue;
+        const int opened = open("/dev/null", descriptor == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != descriptor) {
+            dup2(opened, descriptor);
+            close(opened);
+        }
+    }
+}
 
 // What was said while a platform that did start was being started, passed
 // on as it would have been; the platforms' own start-up complaints (those
@@ -169,6 +233,7 @@ void StartPlatform()
 {
     if (QCoreApplication::instance())
         return; // a host (a test program) started the platform already
+    openClosedStandardDescriptors();
     if (!displayConfigured())
         cannotOpenAWindow("no display is available (neither DISPLAY nor WAYLAND_DISPLAY is set)");
     Platform& platform = ThePlatform();
