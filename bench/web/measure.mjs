@@ -269,11 +269,18 @@ const stepFrames = (page, leastMs) => page.evaluate((least) => {
 async function measureFrames() {
   const page = await h.openPage(browser, server.url, {holdTimers: true});
   try {
+    // A menu item of the view, plain or a radio item; one that is not there
+    // would leave every figure on the view before.
     const chooseView = async (caption) => {
-      await page.evaluate((c) => {
-        for (const node of document.querySelectorAll('[role="menu"] [role="menuitem"]'))
-          if (node.firstChild.textContent === c) node.click();
+      const chosen = await page.evaluate((c) => {
+        for (const node of document.querySelectorAll('[role="menu"] [role^="menuitem"]'))
+          if (node.firstChild?.textContent === c) {
+            node.click();
+            return true;
+          }
+        return false;
       }, caption);
+      if (!chosen) throw new Error(`the page has no menu item "${caption}"`);
       await h.settle(page);
     };
     const timed = async (leastMs) => {
