@@ -21,12 +21,18 @@ const address = (name) => new URL(name, self.registration.scope).href;
 self.addEventListener('install', (event) => {
   event.waitUntil((async () => {
     const cache = await caches.open(CACHE);
-    // Each file checked against the build's digest of it, bypassing the HTTP
-    // cache: a site half copied onto its server, or an old copy on the way,
-    // fails the install, and the next visit tries again. The page itself is
-    // left unchecked (a server may add to it), and so is the help file.
+    // Each file asked of the server itself, never of the HTTP cache alone,
+    // and checked against the build's digest of it: a site half copied onto
+    // its server, or an old copy on the way, fails the install, which leaves
+    // nothing behind, and the next visit tries again. The page is left
+    // unchecked (a server may add to it), and so is the help file.
     const names = Object.keys(SITE.files).filter((name) => name !== HELP_FILE);
-    await cache.addAll(names.map((name) => new Request(address(name), {cache: 'no-cache', integrity: SITE.files[name] || ''})));
+    try {
+      await cache.addAll(names.map((name) => new Request(address(name), {cache: 'no-cache', integrity: SITE.files[name] || ''})));
+    } catch (error) {
+      await caches.delete(CACHE);
+      throw error;
+    }
     // The program runs without its help file, and so does a site without one.
     await cache.add(new Request(address(HELP_FILE), {cache: 'no-cache'})).catch(() => {});
     // An open page of the old build has all its files by now; its next load
