@@ -56,7 +56,7 @@ describe('the form in the page', () => {
     assert.ok(Math.abs(label1.width - 37) <= 3 && Math.abs(label1.height - 21) <= 1, JSON.stringify(label1));
     assert.ok(Math.abs(label2.width - 9) <= 1 && Math.abs(label2.height - 21) <= 1, JSON.stringify(label2));
     const font = await page.evaluate(() => getComputedStyle(document.querySelector('.kv-label')).font);
-    assert.match(font, /^19px( \/ 2[12]px)? "Times New Roman", "Liberation Serif"/);
+    assert.match(font, /^19px( \/ 2[12]px)? "?Times New Roman"?, "?Liberation Serif"?/);
     assert.ok(await page.evaluate(() => document.fonts.check('19px "Liberation Serif"')), 'the shipped serif is loaded');
   });
 

@@ -205,7 +205,10 @@ export async function whenReady(page) {
 export async function problems(page) {
   const seen = await page.evaluate(() => globalThis.__kvProblems ?? ['the page hooks are missing']);
   if (!page.on) return seen;
-  return [...seen.filter((p) => !p.startsWith('console error: ')), ...page.browserProblems];
+  // The program puts its own icon in place of the page's while the browser
+  // may still be fetching the page's: that fetch is called off, harmlessly.
+  const iconCalledOff = (p) => /^request failed: \S+\/kestavin\.png (NS_BINDING_ABORTED|net::ERR_ABORTED)$/.test(p);
+  return [...seen.filter((p) => !p.startsWith('console error: ')), ...page.browserProblems.filter((p) => !iconCalledOff(p))];
 }
 
 /// The addresses the page has loaded since it opened, data: ones aside.

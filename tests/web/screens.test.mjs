@@ -45,6 +45,7 @@ async function pageOn(screen) {
   const page = await h.openPage(browsers.get(key), server.url, {holdTimers: true});
   await page.setViewport({width: screen.width, height: screen.height,
     ...(h.engine === 'webkit' ? {} : {deviceScaleFactor: screen.ratio, hasTouch: h.engine === 'chromium'})});
+  await h.whenReady(page); // Chromium reloads a page given a touch screen
   await h.stepTimers(page, 1); // a frame, in which the page sees the new pixel ratio
   return page;
 }

@@ -200,14 +200,21 @@ class WebKitBrowser {
     const options = {args: ['--automation']};
     if (this.miniBrowser) options.binary = this.miniBrowser;
     let driver;
+    // A browser that cannot start (no display, say) leaves the driver
+    // waiting for ever: it is given up on, and the test fails, in time.
+    const inTime = (promise, what) => Promise.race([promise,
+      new Promise((resolve, reject) => setTimeout(() => reject(new Error(`WebKit: ${what} took over 30 s`)), 30000).unref())]);
     for (let tries = 0; ; ++tries) {
       try {
-        driver = await new Builder().usingServer(`http://127.0.0.1:${port}`)
-          .withCapabilities({browserName: 'MiniBrowser', 'webkitgtk:browserOptions': options}).build();
+        driver = await inTime(new Builder().usingServer(`http://127.0.0.1:${port}`)
+          .withCapabilities({browserName: 'MiniBrowser', 'webkitgtk:browserOptions': options}).build(), 'starting MiniBrowser');
         break;
       } catch (error) {
         // The driver may not be listening yet.
-        if (tries > 100 || driverProcess.exitCode !== null) { driverProcess.kill(); throw error; }
+        if (tries > 100 || driverProcess.exitCode !== null || /took over/.test(error.message)) {
+          driverProcess.kill();
+          throw error;
+        }
         await pause(50);
       }
     }
