@@ -19,17 +19,37 @@ let browser;
 before(async () => { browser = await h.launch(); });
 after(async () => { await browser?.close(); });
 
-/// What axe finds wrong in the page as it is now, one line a rule and node.
-/// The page's policy admits no script of the tests': axe comes in through
-/// the driver, as the tests' own functions do.
+/// What axe finds wrong in the page as it is now, one line a rule and node;
+/// with it what it could not decide of contrast and of names against the
+/// visible text (a gradient face, a symbol for a word), which a pupil meets
+/// all the same. The page's policy admits no script of the tests': axe
+/// comes in through the driver, as the tests' own functions do.
 async function violations(page) {
   if (!await page.evaluate(() => !!globalThis.axe)) {
     if (page.driver) await page.driver.executeScript(axeSource);
     else await page.evaluate(axeSource);
   }
-  return page.evaluate(() => globalThis.axe.run(document, {resultTypes: ['violations']}).then((r) =>
-    r.violations.flatMap((v) => v.nodes.map((n) => `${v.id} (${v.impact}): ${n.target.join(' ')}: ${n.failureSummary}`))));
+  return page.evaluate(() => globalThis.axe.run(document).then((r) => [
+    ...r.violations.flatMap((v) => v.nodes.map((n) => [v, n])),
+    ...r.incomplete.filter((v) => ['color-contrast', 'label-content-name-mismatch'].includes(v.id))
+      .flatMap((v) => v.nodes.map((n) => [v, n]))
+      // axe's stacking order leaves out the top layer: a modal box looks
+      // covered by the page under it. Its contrast is measured on its own.
+      .filter(([, n]) => !(n.any.some((c) => c.data?.messageKey === 'bgOverlap')
+        && document.querySelector(n.target[0])?.closest('dialog[open]'))),
+  ].map(([v, n]) => `${v.id} (${v.impact}): ${n.target.join(' ')}: ${n.failureSummary}`)));
 }
+
+/// The text colour of each of these elements against the face it lies on.
+const textContrasts = (page, selectors) => page.evaluate((list) => list.map((selector) => {
+  const e = document.querySelector(selector);
+  let face = 'rgb(255, 255, 255)';
+  for (let n = e; n; n = n.parentElement) {
+    const c = getComputedStyle(n).backgroundColor;
+    if (c && !/rgba\(.*,\s*0\)$/.test(c) && c !== 'transparent') { face = c; break; }
+  }
+  return {selector, color: getComputedStyle(e).color, face};
+}), selectors);
 
 async function withPage(overrides, run, {expectProblems = false} = {}) {
   const server = await h.serve(h.site, overrides);
@@ -108,6 +128,8 @@ describe('a checker finds nothing', () => {
     await page.keyboard.press('F1');
     await page.waitForSelector('dialog.kv-message[open]');
     assert.deepEqual(await violations(page), []);
+    for (const t of await textContrasts(page, ['.kv-message-title', '.kv-message-text', '.kv-message-ok']))
+      assert.ok(contrast(t.color, t.face) >= 4.5, `${t.selector}: ${t.color} on ${t.face}`);
   }, {expectProblems: true})); // the missing file's 404
 });
 
@@ -198,4 +220,99 @@ describe('the accessibility tree', {skip: h.engine !== 'chromium' && 'Chromium g
     assert.deepEqual(await views(), ['Неподвижный заряд false', 'Неподвижное поле true']);
     assert.match(images(await axTree(page))[0].name, /^Неподвижное поле, 30°/);
   }));
+});
+
+// --- the focus ring ---------------------------------------------------------
+
+/// The ring round the focused control as the engine draws it, and the
+/// colour it is drawn against: the control's own face when the ring lies
+/// inside its box, else what lies round the control.
+const focusRing = (page) => page.evaluate(() => {
+  const e = document.activeElement;
+  const backgroundOf = (node) => {
+    for (let n = node; n && n.nodeType === 1; n = n.parentElement) {
+      const c = getComputedStyle(n).backgroundColor;
+      if (c && c !== 'transparent' && !/rgba\(.*,\s*0\)$/.test(c)) return c;
+    }
+    return 'rgb(255, 255, 255)';
+  };
+  const s = getComputedStyle(e);
+  const inside = parseFloat(s.outlineOffset) < 0;
+  const control = e.matches('.kv-help-body') ? 'kv-help-body' : e.getAttribute('aria-label') || e.textContent;
+  return {control: control.trim().slice(0, 24),
+    style: s.outlineStyle, width: parseFloat(s.outlineWidth), color: s.outlineColor,
+    against: inside ? backgroundOf(e) : backgroundOf(e.parentElement)};
+});
+
+function contrast(a, b) {
+  const luminance = (css) => {
+    const [r, g, b] = css.match(/[\d.]+/g).slice(0, 3).map(Number).map((v) => {
+      const c = v / 255;
+      return c <= 0.03928 ? c / 12.92 : ((c + 0.055) / 1.055) ** 2.4;
+    });
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b;
+  };
+  const [hi, lo] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+  return (hi + 0.05) / (lo + 0.05);
+}
+
+function assertRing(ring, control) {
+  assert.match(ring.control, new RegExp('^' + control.replace(/[.*+?^${}()|[\]\\]/g, '\\$&')), `the focus is on ${control}`);
+  assert.notEqual(ring.style, 'none', `${control}: a ring is drawn`);
+  assert.ok(ring.width >= 2, `${control}: the ring is ${ring.width} px wide`);
+  const ratio = contrast(ring.color, ring.against);
+  assert.ok(ratio >= 3, `${control}: the ring ${ring.color} on ${ring.against} is ${ratio.toFixed(2)}:1`);
+}
+
+/// :focus matches only in a window that has the focus, which WebKitGTK's
+/// on a display without a window manager never has.
+const windowHasFocus = (page) => page.evaluate(() => document.hasFocus());
+const noFocusHere = 'the browser window has no focus on this display, so no engine would draw a ring';
+
+describe('the focus is always in sight', () => {
+  test('on the menu bar, its menus, the buttons, the help text, its links and buttons', (t) => withPage({}, async (page) => {
+    if (!await windowHasFocus(page)) { t.skip(noFocusHere); return; }
+    const rings = [];
+    const ring = async (control) => { const r = await focusRing(page); rings.push(r); assertRing(r, control); };
+    // The program starts with the focus on "alfa -".
+    await page.keyboard.press('Tab');
+    await ring('alfa+');
+    await page.keyboard.down('Shift');
+    await page.keyboard.press('Tab');
+    await ring('alfa -');
+    await page.keyboard.press('Tab');
+    await page.keyboard.up('Shift');
+    await ring('Варианты');
+    await page.keyboard.press('ArrowDown');
+    await ring('Неподвижный заряд');
+    await page.keyboard.press('Escape');
+    await page.keyboard.press('Escape');
+
+    await page.keyboard.press('F1');
+    await page.waitForSelector('.kv-help:not([hidden])', {visible: true});
+    await ring('kv-help-body');
+    await page.keyboard.press('Tab');
+    await ring('');  // the topic's first link, whatever its text
+    assert.ok(await page.evaluate(() => !!document.activeElement.dataset.topic), 'Tab goes from the text to its first link');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => !document.querySelector('.kv-help-back').disabled);
+    await page.evaluate(() => document.querySelector('.kv-help-body').focus());
+    await page.keyboard.press('Tab');
+    await page.keyboard.down('Shift');
+    await page.keyboard.press('Tab');
+    await page.keyboard.press('Tab');
+    await ring('Закрыть');
+    await page.keyboard.press('Tab');
+    await page.keyboard.up('Shift');
+    await ring('← Назад');
+  }));
+
+  test('on the message box', (t) => withPage({'/Kestavin.hlp': null}, async (page) => {
+    if (!await windowHasFocus(page)) { t.skip(noFocusHere); return; }
+    await page.keyboard.press('F1');
+    await page.waitForSelector('dialog.kv-message[open]');
+    // The box takes the focus itself, after a key: it shows the ring.
+    await page.waitForFunction(() => document.activeElement?.classList.contains('kv-message-ok'));
+    assertRing(await focusRing(page), 'OK');
+  }, {expectProblems: true}));
 });

@@ -109,7 +109,16 @@ class HelpWindow {
     this.titleNode.id = 'kv-help-title-' + (++HelpWindow.count);
     dialog.setAttribute('aria-labelledby', this.titleNode.id);
     const close = element('button', 'kv-help-close', {type: 'button', 'aria-label': 'Закрыть', title: 'Закрыть (Esc)'});
-    close.textContent = '×';
+    // A cross drawn, not a letter: the button's name is its word alone, with
+    // no text beside it that a checker or a speech user would match it to.
+    const svg = 'http://www.w3.org/2000/svg';
+    const cross = document.createElementNS(svg, 'svg');
+    for (const [k, v] of Object.entries({viewBox: '0 0 10 10', width: '10', height: '10', 'aria-hidden': 'true',
+      focusable: 'false', class: 'kv-help-cross'})) cross.setAttribute(k, v);
+    const path = document.createElementNS(svg, 'path');
+    path.setAttribute('d', 'M1 1 L9 9 M9 1 L1 9');
+    cross.appendChild(path);
+    close.appendChild(cross);
     bar.append(this.back, this.titleNode, close);
     this.body = element('div', 'kv-help-body', {tabindex: '0'});
     dialog.append(bar, this.body);
