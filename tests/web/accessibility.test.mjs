@@ -316,3 +316,50 @@ describe('the focus is always in sight', () => {
     assertRing(await focusRing(page), 'OK');
   }, {expectProblems: true}));
 });
+
+// --- forced colours -----------------------------------------------------------
+
+describe('in forced colours', {skip: h.engine !== 'chromium' && 'Chromium emulates forced colours for the tests'}, () => {
+  test('the controls take the system colours and stay readable; the pictures keep theirs', () => withPage({}, async (page) => {
+    const shown = () => Promise.all([1, 2, 3].map((n) => h.screenPixels(page, `canvas.kv-image:nth-of-type(${n})`)));
+    const before = await shown();
+    // Over the protocol itself: puppeteer's own call knows fewer media features.
+    const client = await page.createCDPSession();
+    const forced = (value) => client.send('Emulation.setEmulatedMedia', {features: [{name: 'forced-colors', value}]});
+    await forced('active');
+    try {
+      assert.equal(await page.evaluate(() => matchMedia('(forced-colors: active)').matches), true);
+      const after = await shown();
+      assert.ok(after.every((shot, i) => JSON.stringify(shot) === JSON.stringify(before[i])), 'the pictures show as drawn');
+      await openMenu(page, 'Варианты');
+      const seen = await page.evaluate(() => {
+        const look = (e) => {
+          const s = getComputedStyle(e);
+          return {text: e.textContent.trim().slice(0, 20), color: s.color, background: s.backgroundColor,
+            border: `${s.borderTopStyle} ${s.borderTopColor}`, adjust: s.forcedColorAdjust};
+        };
+        return {
+          images: [...document.querySelectorAll('canvas')].map((c) => getComputedStyle(c).forcedColorAdjust),
+          buttons: [...document.querySelectorAll('.kv-button')].map(look),
+          labels: [...document.querySelectorAll('.kv-label')].map(look),
+          menu: [...document.querySelectorAll('.kv-menubar-item, .kv-menu:not([hidden]) .kv-menu-item')].map(look),
+          page: getComputedStyle(document.body).backgroundColor,
+        };
+      });
+      assert.deepEqual(seen.images, ['none', 'none', 'none']);
+      const face = (c) => (/rgba\(.*,\s*0\)$/.test(c) || c === 'transparent' ? seen.page : c);
+      for (const control of [...seen.buttons, ...seen.labels, ...seen.menu]) {
+        const ratio = contrast(control.color, face(control.background));
+        assert.ok(ratio >= 4.5, `"${control.text}": ${control.color} on ${face(control.background)} is ${ratio.toFixed(2)}:1`);
+      }
+      for (const button of seen.buttons) {
+        assert.match(button.border, /^solid /, `"${button.text}" keeps its border`);
+        assert.ok(contrast(button.border.replace(/^solid /, ''), seen.page) >= 3, `"${button.text}": its border shows`);
+      }
+      assert.equal(seen.menu.length, 4, 'the bar and the open menu');
+    } finally {
+      await forced('');
+      await client.detach();
+    }
+  }));
+});
