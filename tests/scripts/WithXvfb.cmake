@@ -1,0 +1,31 @@
+# scripts/with-xvfb, as the X11 and WebKit tests use it:
+#   cmake -DWITH_XVFB=<script> -DXPROP=<xprop> -DWORK=<folder> -P WithXvfb.cmake
+file(REMOVE_RECURSE ${WORK})
+file(MAKE_DIRECTORY ${WORK})
+
+# A run's clients follow one another on one server, which keeps what the last
+# one left: a server that reset whenever its last client left refused, now
+# and then, the client that came in that moment (a browser test's next
+# MiniBrowser, which then waited for ever).
+execute_process(COMMAND ${WITH_XVFB} -- sh -c "\"$0\" -root -f KV_KEPT 8s -set KV_KEPT kept && \"$0\" -root KV_KEPT" ${XPROP}
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 0 OR NOT out MATCHES "KV_KEPT\\(STRING\\) = \"kept\"")
+    message(FATAL_ERROR "the second client did not find what the first left on the server (status ${status}):\n${out}${err}")
+endif()
+
+# A server that cannot start: the command does not run, and the message
+# gives Xvfb's reason in a screenful (a server that tries every display
+# number writes a megabyte a second of the same lines).
+execute_process(COMMAND ${WITH_XVFB} -no-such-option -- ${CMAKE_COMMAND} -E touch ${WORK}/ran
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+string(REGEX MATCHALL "\n" lines "${err}")
+list(LENGTH lines lines)
+if(status EQUAL 0 OR EXISTS ${WORK}/ran)
+    message(FATAL_ERROR "with-xvfb ran the command without a server (status ${status})")
+endif()
+if(NOT err MATCHES "with-xvfb: Xvfb did not start" OR NOT err MATCHES "Unrecognized option: -no-such-option")
+    message(FATAL_ERROR "with-xvfb did not say why the server did not start:\n${err}")
+endif()
+if(lines GREATER 30)
+    message(FATAL_ERROR "with-xvfb wrote ${lines} lines for a server that did not start:\n${err}")
+endif()
