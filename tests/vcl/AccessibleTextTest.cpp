@@ -31,6 +31,10 @@ TEST(AccessibleText, AnImageCarriesItsNameAndDescriptionToTheBridge)
     EXPECT_EQ(accessibleText(image, QAccessible::Name), QString::fromUtf8("Сила Лоренца — 50 % наибольшей"));
     EXPECT_EQ(accessibleText(image, QAccessible::Description), QString::fromUtf8("Полоса в половину наибольшей."));
 
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(detail::widgetOf(image));
+    ASSERT_NE(accessible, nullptr);
+    EXPECT_EQ(accessible->role(), QAccessible::Graphic);
+
     image.AccessibleName = "Сила Лоренца — 100 % наибольшей";
     EXPECT_EQ(accessibleText(image, QAccessible::Name), QString::fromUtf8("Сила Лоренца — 100 % наибольшей"));
     EXPECT_EQ(accessibleText(image, QAccessible::Description), QString::fromUtf8("Полоса в половину наибольшей."));

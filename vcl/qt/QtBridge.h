@@ -42,15 +42,19 @@ public:
         if (widget)
             widget->setFocus();
     }
-    /// Qt sends the NameChanged and DescriptionChanged events itself when
-    /// the text is new.
+    /// Qt sends the NameChanged and DescriptionChanged events itself, on
+    /// every call, new text or not: only what changed is set.
     void SetAccessibleText(const std::string& name, const std::string& description) override
     {
         if (!widget)
             return;
-        widget->setAccessibleName(QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size())));
-        widget->setAccessibleDescription(
-            QString::fromUtf8(description.data(), static_cast<qsizetype>(description.size())));
+        const QString newName = QString::fromUtf8(name.data(), static_cast<qsizetype>(name.size()));
+        const QString newDescription =
+            QString::fromUtf8(description.data(), static_cast<qsizetype>(description.size()));
+        if (widget->accessibleName() != newName)
+            widget->setAccessibleName(newName);
+        if (widget->accessibleDescription() != newDescription)
+            widget->setAccessibleDescription(newDescription);
     }
 };
 

@@ -7,6 +7,7 @@
 
 #include "vcl/Bitmap.h"
 
+#include <QAccessibleWidget>
 #include <QCoreApplication>
 #include <QImage>
 #include <QPainter>
@@ -115,9 +116,24 @@ private:
     bool changed_ = false;
 };
 
+/// An image is a picture to assistive technology, with the name and the
+/// description the body gives it, not an empty filler.
+QAccessibleInterface* imageAccessible(const QString& key, QObject* object)
+{
+    if (key != QLatin1String("QWidget"))
+        return nullptr;
+    auto* image = dynamic_cast<ImageWidget*>(object);
+    return image ? new QAccessibleWidget(image, QAccessible::Graphic) : nullptr;
+}
+
 class QtImagePeer : public detail::QtPeer<ImagePeer> {
 public:
-    explicit QtImagePeer(std::function<const TBitmap*()> bitmap) { widget = new ImageWidget(std::move(bitmap)); }
+    explicit QtImagePeer(std::function<const TBitmap*()> bitmap)
+    {
+        static const bool factoryInstalled = (QAccessible::installFactory(imageAccessible), true);
+        (void)factoryInstalled;
+        widget = new ImageWidget(std::move(bitmap));
+    }
 
     void Invalidate() override
     {
