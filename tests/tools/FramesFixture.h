@@ -81,9 +81,10 @@ inline std::string contents(const fs::path& file)
 
 /// The built kestavin-frames with its arguments, without a display or a
 /// chosen platform, so that it has to pick its own, and with `extra`
-/// ("NAME=value") added to its environment. Everything is built before the
-/// fork: a child of a process with threads may only make async-signal-safe
-/// calls until it runs the program.
+/// ("NAME=value") added to its environment, in place of what it inherits
+/// under those names. Everything is built before the fork: a child of a
+/// process with threads may only make async-signal-safe calls until it
+/// runs the program.
 class ProgramCommand {
 public:
     explicit ProgramCommand(const std::vector<std::string>& arguments, const std::vector<std::string>& extra = {})
@@ -95,7 +96,10 @@ public:
         argv_.push_back(nullptr);
         for (char** variable = environ; *variable; ++variable) {
             const std::string_view entry(*variable);
-            if (!entry.starts_with("QT_QPA_PLATFORM=") && !entry.starts_with("DISPLAY=") &&
+            const bool overridden = std::any_of(extra_.begin(), extra_.end(), [&](const std::string& added) {
+                return entry.starts_with(added.substr(0, added.find('=') + 1));
+            });
+            if (!overridden && !entry.starts_with("QT_QPA_PLATFORM=") && !entry.starts_with("DISPLAY=") &&
                 !entry.starts_with("WAYLAND_DISPLAY="))
                 environment_.push_back(*variable);
         }
