@@ -74,7 +74,7 @@ double pitchInPixels(const MotionModel& m)
 /// The field points up the picture; the particle goes its way while vAlong > 0.
 const char* wayAlong(const MotionModel& m)
 {
-    return m.vAlong >= 0 ? "вверх" : "вниз";
+    return m.vAlong >= 0 ? "вдоль поля, вверх" : "против поля, вниз";
 }
 
 } // namespace
@@ -88,14 +88,14 @@ PictureText DescribeMainView(const MotionModel& m)
     switch (pathAt(angle)) {
     case Path::AlongTheField:
         return {head + "прямая вдоль поля",
-                lead + "Заряд движется по прямой вдоль поля " + wayAlong(m) + "."};
+                lead + "Заряд движется по прямой " + wayAlong(m) + "."};
     case Path::Circle:
         return {head + "окружность", lead + "Заряд движется по окружности поперёк поля: " + radius + "."};
     case Path::Helix:
         break;
     }
     return {head + "винтовая линия", lead + "Заряд движется по винтовой линии: " + radius + ", шаг " +
-                                         pixels(pitchInPixels(m)) + ", вдоль поля " + wayAlong(m) + "."};
+                                         pixels(pitchInPixels(m)) + ", " + wayAlong(m) + "."};
 }
 
 PictureText DescribeVelocity(const MotionModel& m)
