@@ -52,8 +52,8 @@ self.addEventListener('activate', (event) => {
 function siteName(url) {
   const scope = self.registration.scope;
   if (!url.startsWith(scope)) return null;
-  const path = new URL(url);
-  const name = decodeURIComponent(path.pathname.slice(new URL(scope).pathname.length)) || 'index.html';
+  // The site's names need no escapes: an escaped one is not ours.
+  const name = new URL(url).pathname.slice(new URL(scope).pathname.length) || 'index.html';
   return Object.hasOwn(SITE.files, name) ? name : null;
 }
 

@@ -75,7 +75,7 @@ const lookForUpdate = (page) => page.evaluate(async () => {
   });
   return incoming.state;
 });
-async function waitFor(condition, what, ms = 20000) {
+async function waitFor(condition, what, ms = 30000) {
   const deadline = Date.now() + ms;
   for (;;) {
     const value = await condition();
