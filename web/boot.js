@@ -121,9 +121,10 @@
   // The site's service worker (service-worker.js), which keeps its files for
   // the next visit without a network: for a page of its own at an http(s)
   // address that the browser trusts. Neither the single file (a page from
-  // disk can have none) nor a guest in a course page's frame (no use there
-  // offline, and its storage would be the host's) registers one. Asked once
-  // the program runs, so that its files do not wait behind the worker's.
+  // disk can have none) nor a guest in a course page's frame (of no use
+  // offline there, and kept by the browser apart for each host) registers
+  // one. Asked once the program runs, so that its files do not wait behind
+  // the worker's.
   function keepForOffline() {
     if (embedded || !globalThis.isSecureContext || !navigator.serviceWorker || window.top !== window) return;
     if (location.protocol !== 'https:' && location.protocol !== 'http:') return;
