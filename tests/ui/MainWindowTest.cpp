@@ -181,7 +181,9 @@ std::string withReadOnlyTmp()
 
 void ExpectsTheOneLineOfTheStart(const Start& start, bool readOnlyTmp)
 {
-    const std::string runtime = ::testing::TempDir() + "kestavin-runtime-" + start.name;
+    // Named apart from the same start's other test, which may run beside it.
+    const std::string name = std::string(start.name) + (readOnlyTmp ? "-ReadOnlyTmp" : "");
+    const std::string runtime = ::testing::TempDir() + "kestavin-runtime-" + name;
     std::filesystem::create_directories(runtime);
     std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
     std::string environment = "-u XDG_SESSION_TYPE " + start.environment;
@@ -190,7 +192,7 @@ void ExpectsTheOneLineOfTheStart(const Start& start, bool readOnlyTmp)
     if (readOnlyTmp)
         environment = "-- " + withReadOnlyTmp() + "env " + environment;
 
-    const ProcessResult result = runProgram(environment, start.name);
+    const ProcessResult result = runProgram(environment, name);
     std::filesystem::remove_all(runtime);
     EXPECT_EQ(result.status, 1);
     EXPECT_FALSE(result.signalled);
@@ -244,7 +246,7 @@ TEST_P(ProgramStartGivenUp, ByALibraryLeavesTheLibrarysComplaintOnStandardError)
                     "LD_PRELOAD=" KESTAVIN_FAILING_DISPLAY_LIBRARY " KESTAVIN_FAILING_DISPLAY=") +
         GetParam().how + " 'ASAN_OPTIONS=" + (sanitizerOptions ? sanitizerOptions : "") +
         ":verify_asan_link_order=0:detect_leaks=0'";
-    const ProcessResult result = runProgram(environment, GetParam().name);
+    const ProcessResult result = runProgram(environment, std::string("GivenUp-") + GetParam().name);
     EXPECT_EQ(result.status, GetParam().status) << result.stderrText;
     EXPECT_THAT(result.stderrText,
                 ::testing::HasSubstr("a display library: the display cannot be opened, giving up\n"));
