@@ -7,6 +7,8 @@
 #include <QAction>
 #include <QKeySequence>
 #include <QMenu>
+#include <QProxyStyle>
+#include <QStyleOptionMenuItem>
 
 #include <utility>
 
@@ -29,11 +31,67 @@ QKeySequence keySequence(const KeyStroke& key)
     return QKeySequence(qtKey | modifiers);
 }
 
+/// Draws and measures a menu's items as if none of them could be checked.
+/// Qt tells assistive technology an item's checked state only for a
+/// checkable action, and would mark that action and widen the whole menu by
+/// a column for the mark, which the classic menu has not got.
+class UncheckedMenuLook : public QProxyStyle {
+public:
+    void drawControl(ControlElement element, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override
+    {
+        if (element == CE_MenuItem)
+            if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option)) {
+                const QStyleOptionMenuItem plain = withoutCheck(*item);
+                QProxyStyle::drawControl(element, &plain, painter, widget);
+                return;
+            }
+        QProxyStyle::drawControl(element, option, painter, widget);
+    }
+
+    QSize sizeFromContents(ContentsType type, const QStyleOption* option, const QSize& contentsSize,
+                           const QWidget* widget) const override
+    {
+        if (type == CT_MenuItem)
+            if (const auto* item = qstyleoption_cast<const QStyleOptionMenuItem*>(option)) {
+                const QStyleOptionMenuItem plain = withoutCheck(*item);
+                return QProxyStyle::sizeFromContents(type, &plain, contentsSize, widget);
+            }
+        return QProxyStyle::sizeFromContents(type, option, contentsSize, widget);
+    }
+
+private:
+    static QStyleOptionMenuItem withoutCheck(const QStyleOptionMenuItem& item)
+    {
+        QStyleOptionMenuItem plain = item;
+        plain.checkType = QStyleOptionMenuItem::NotCheckable;
+        plain.checked = false;
+        plain.menuHasCheckableItems = false;
+        return plain;
+    }
+};
+
+/// One look for every menu of the program, made on the first menu. It is
+/// never deleted: a menu may outlive the application object, and a widget
+/// must not be left with a style that is gone.
+QStyle* uncheckedMenuLook()
+{
+    static QStyle* const look = new UncheckedMenuLook;
+    return look;
+}
+
 class QtMenuItemPeer : public MenuItemPeer {
 public:
     explicit QtMenuItemPeer(std::function<void()> onChosen)
     {
-        QObject::connect(&action, &QAction::triggered, std::move(onChosen));
+        // A checkable action turns its own state over when chosen; the state
+        // is the body's, so it is put back to what the body says once the
+        // command has run.
+        QObject::connect(&action, &QAction::triggered, [this, onChosen = std::move(onChosen)] {
+            onChosen();
+            if (action.isCheckable())
+                action.setChecked(checked);
+        });
     }
 
     void SetCaption(const std::string& text) override
@@ -45,15 +103,20 @@ public:
 
     void SetShortCut(const KeyStroke& key) override { action.setShortcut(keySequence(key)); }
 
-    /// A Qt menu tells an item's checked state only with the checkable
-    /// action's mark, which the classic menu does not draw: the state stays
-    /// with the body here, and the desktop's menu says only the captions.
-    void SetAccessibleChecked(bool) override {}
+    /// Said to assistive technology through a checkable action; the menus'
+    /// look (UncheckedMenuLook) keeps the action's mark off the screen.
+    void SetAccessibleChecked(bool value) override
+    {
+        checked = value;
+        action.setCheckable(true);
+        action.setChecked(value);
+    }
 
     void Add(MenuItemPeer& child) override
     {
         if (!submenu) {
             submenu = std::make_unique<QMenu>(action.text());
+            submenu->setStyle(uncheckedMenuLook());
             action.setMenu(submenu.get());
         }
         submenu->addAction(&static_cast<QtMenuItemPeer&>(child).action);
@@ -61,6 +124,7 @@ public:
 
     QAction action;
     std::unique_ptr<QMenu> submenu; // made when the first item is added
+    bool checked = false;
 };
 
 } // namespace
