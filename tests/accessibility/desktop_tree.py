@@ -5,7 +5,8 @@
 # the window gives them; "alfa+" activated three times through AT-SPI, as a
 # screen reader's user does it: the label reads 30, each change of the angle
 # label and of the main view's description is announced once a click, and
-# the animation's timer announces nothing.
+# the animation's timer announces nothing. The view menu's items tell which
+# view is chosen, and the mark moves when the other is chosen through AT-SPI.
 import os
 import subprocess
 import sys
@@ -113,6 +114,24 @@ try:
     check(label_names == ['10', '20', '30'], f'the angle label announced once a click: {heard}')
     main_descriptions = [who for kind, who in heard if kind == 'description' and 'Неподвижный заряд' in who]
     check(len(main_descriptions) == 3, f"the main view's description announced once a click: {heard}")
+
+    def view_items():
+        items = {n.get_name(): n for n in tree(app) if n.get_name() in ('Неподвижный заряд', 'Неподвижное поле')}
+        check(len(items) == 2, f'the view menu has its two items: {sorted(items)}')
+        return items
+
+    def checked_views():
+        return sorted(name for name, item in view_items().items()
+                      if item.get_state_set().contains(Atspi.StateType.CHECKED))
+
+    check(checked_views() == ['Неподвижный заряд'], f'the chosen view is checked: {checked_views()}')
+    Atspi.Action.do_action(view_items()['Неподвижное поле'], 0)
+    pump(1.0)
+    check(checked_views() == ['Неподвижное поле'], f'the check moved to the other view: {checked_views()}')
+    check(images[0].get_name().startswith('Неподвижное поле'), f'the other view is shown: {images[0].get_name()!r}')
+    Atspi.Action.do_action(view_items()['Неподвижное поле'], 0)  # the view already shown
+    pump(1.0)
+    check(checked_views() == ['Неподвижное поле'], f'choosing it again keeps its check: {checked_views()}')
 finally:
     app_process.terminate()
     app_process.wait(10)
