@@ -1,6 +1,7 @@
 #include "vcl/FormLexer.h"
 
 #include "vcl/SysUtils.h"
+#include "vcl/Utf8.h"
 
 #include <cerrno>
 #include <charconv>
@@ -72,43 +73,6 @@ void appendUtf8(std::string& out, char32_t code)
         out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
         out += static_cast<char>(0x80 | (code & 0x3F));
     }
-}
-
-/// Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, so
-/// that the binder can hand the text to any UTF-8 consumer as it stands.
-bool isValidUtf8(std::string_view s)
-{
-    std::size_t i = 0;
-    while (i < s.size()) {
-        const auto lead = static_cast<unsigned char>(s[i]);
-        std::size_t length = 0;
-        char32_t code = 0;
-        char32_t smallest = 0;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        } else if ((lead & 0xE0) == 0xC0) {
-            length = 2, code = lead & 0x1F, smallest = 0x80;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3, code = lead & 0x0F, smallest = 0x800;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4, code = lead & 0x07, smallest = 0x10000;
-        } else {
-            return false;
-        }
-        if (s.size() - i < length)
-            return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(s[i + k]);
-            if ((next & 0xC0) != 0x80)
-                return false;
-            code = (code << 6) | (next & 0x3F);
-        }
-        if (code < smallest || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-            return false;
-        i += length;
-    }
-    return true;
 }
 
 } // namespace
@@ -286,7 +250,7 @@ void Lexer::readString(Token& token)
         else
             break;
     }
-    if (!isValidUtf8(token.text))
+    if (!IsValidUtf8(token.text))
         fail(startLine, "string is not valid UTF-8");
 }
 

@@ -1,7 +1,8 @@
 #include "vcl/HelpFile.h"
 
+#include "vcl/Utf8.h"
+
 #include <algorithm>
-#include <optional>
 #include <utility>
 #include <unordered_set>
 
@@ -25,45 +26,6 @@ bool IsBlankLine(std::string_view line)
 bool IsControl(unsigned char c)
 {
     return (c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F;
-}
-
-// Where the first byte that is not well-formed UTF-8 sits, if any: overlong
-// forms, surrogates and code points beyond U+10FFFF are refused too.
-std::optional<std::size_t> FirstInvalidUtf8(std::string_view text)
-{
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const unsigned char lead = byte(i);
-        std::size_t length = 0;
-        unsigned char secondMin = 0x80, secondMax = 0xBF;
-        if (lead < 0x80) {
-            length = 1;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            if (lead == 0xE0) secondMin = 0xA0;
-            if (lead == 0xED) secondMax = 0x9F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            if (lead == 0xF0) secondMin = 0x90;
-            if (lead == 0xF4) secondMax = 0x8F;
-        } else {
-            return i;
-        }
-        if (i + length > text.size())
-            return i;
-        for (std::size_t k = 1; k < length; ++k) {
-            const unsigned char c = byte(i + k);
-            const unsigned char lo = k == 1 ? secondMin : 0x80;
-            const unsigned char hi = k == 1 ? secondMax : 0xBF;
-            if (c < lo || c > hi)
-                return i;
-        }
-        i += length;
-    }
-    return std::nullopt;
 }
 
 std::size_t LineOf(std::string_view text, std::size_t offset)
