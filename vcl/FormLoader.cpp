@@ -3,6 +3,7 @@
 #include "Buttons.h"
 #include "Controls.h"
 #include "ExtCtrls.h"
+#include "FormLexer.h"
 #include "Forms.h"
 #include "Menus.h"
 #include "StdCtrls.h"
@@ -67,9 +68,11 @@ ComponentFactory FindComponentClass(std::string_view className)
 
 FormLoader::FormLoader(TForm& form, const FormBindings& bindings) : form_(form), bindings_(bindings) {}
 
+// The loader's faults read like the parser's: one place says where in the
+// definition they are.
 void FormLoader::Fail(int line, const std::string& reason)
 {
-    throw Exception("form definition, line " + std::to_string(line) + ": " + reason);
+    formdef::fail(line, reason);
 }
 
 void FormLoader::Load(TForm& form, std::string_view text, const FormBindings& bindings)
