@@ -51,7 +51,7 @@ void TApplication::ShowException(const Exception* exception)
 {
     const std::string message = exception ? exception->Message : std::string("unknown error");
     if (!backend::CanShowWindows()) {
-        std::fprintf(stderr, "kestavin: %s\n", message.c_str());
+        std::fprintf(stderr, PROGRAM_NAME ": %s\n", message.c_str());
         return;
     }
     // A handler that keeps failing while the box is up (the timer's) would

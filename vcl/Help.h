@@ -8,7 +8,7 @@
 namespace vcl::help {
 
 /// Opens the program's help window at `topic` of `fileName` (a bare file
-/// name such as "Kestavin.hlp"). Never throws: every failure is reported to
+/// name, in no folder). Never throws: every failure is reported to
 /// the user in a message box naming the file and the topic, and the program
 /// goes on.
 void Jump(const std::string& fileName, const std::string& topic);

@@ -54,7 +54,7 @@ QWidget* HelpWindow()
 {
     QWidget* found = nullptr;
     for (QWidget* widget : QApplication::topLevelWidgets())
-        if (widget->objectName() == "KestavinHelp") {
+        if (widget->objectName() == "HelpWindow") {
             EXPECT_EQ(found, nullptr) << "more than one help window";
             found = widget;
         }

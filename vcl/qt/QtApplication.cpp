@@ -31,7 +31,7 @@ struct Platform {
     // Qt keeps references to these for the life of the application. The
     // program takes no command line, so Qt is given none either.
     int argc = 1;
-    char name[9] = "kestavin";
+    char name[sizeof PROGRAM_NAME] = PROGRAM_NAME;
     char* argv[2] = {name, nullptr};
     std::unique_ptr<QApplication> ownApp;
 };
@@ -113,7 +113,7 @@ QString capturedComplaints()
 
 [[noreturn]] void cannotOpenAWindow(const std::string& reason)
 {
-    const std::string line = "kestavin: cannot open a window: " + reason + "\n";
+    const std::string line = PROGRAM_NAME ": cannot open a window: " + reason + "\n";
     std::fflush(stderr);
     for (std::size_t written = 0; written < line.size();) {
         const ssize_t n = write(realStderr, line.data() + written, line.size() - written);
@@ -148,7 +148,7 @@ public:
     StderrCapture()
     {
         std::fflush(stderr);
-        memory_ = memfd_create("kestavin-stderr", MFD_CLOEXEC);
+        memory_ = memfd_create(PROGRAM_NAME "-stderr", MFD_CLOEXEC);
         saved_ = memory_ >= 0 ? fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3) : -1;
         if (saved_ < 0 || dup2(memory_, STDERR_FILENO) < 0) {
             Close();
@@ -196,7 +196,7 @@ private:
     int saved_ = -1;
 };
 
-// Descriptors 0 to 2 closed when the program started (`kestavin 2>&-`)
+// Descriptors 0 to 2 closed when the program started (`2>&-` in the shell)
 // are opened on /dev/null first, so that nothing the platform opens (the
 // connection to the X server) lands on them and takes what is written to
 // standard error.
@@ -244,8 +244,8 @@ void StartPlatform()
     }
     qInstallMessageHandler(previousHandler);
     passOnStartupMessages();
-    QApplication::setApplicationName("kestavin");
-    QGuiApplication::setDesktopFileName("kestavin");
+    QApplication::setApplicationName(PROGRAM_NAME);
+    QGuiApplication::setDesktopFileName(PROGRAM_NAME);
     detail::ImageDisplayPath(); // chosen now, before any window exists
 }
 

@@ -70,7 +70,7 @@ class HelpWindow : public QWidget {
 public:
     explicit HelpWindow(HelpWindowEvents events) : events_(std::move(events))
     {
-        setObjectName("KestavinHelp");
+        setObjectName("HelpWindow");
         resize(640, 560);
         back_ = new QToolButton(this);
         back_->setText("Назад");

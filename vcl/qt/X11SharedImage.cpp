@@ -94,7 +94,7 @@ class SharedMemory : public PixelStore {
 public:
     SharedMemory(Server& server, std::size_t bytes) : server_(server), bytes_(bytes)
     {
-        const int fd = memfd_create("kestavin-image", MFD_CLOEXEC);
+        const int fd = memfd_create(PROGRAM_NAME "-image", MFD_CLOEXEC);
         if (fd < 0)
             return;
         void* memory = MAP_FAILED;

@@ -60,7 +60,7 @@ EM_JS(int, js_when_files_arrive, (int callback), {
 
 // Where the page puts the help file (web/boot.js) before the program starts:
 // the program's own folder, the first the help lookup searches.
-constexpr const char* kProgramFolder = "/kestavin";
+constexpr const char* kProgramFolder = "/" PROGRAM_NAME;
 
 bool started = false;
 
@@ -71,7 +71,7 @@ void StartPlatform()
     if (started)
         return;
     if (!web::PageReady()) {
-        std::fputs("kestavin: cannot open a window: the page did not set itself up for the program\n", stderr);
+        std::fputs(PROGRAM_NAME ": cannot open a window: the page did not set itself up for the program\n", stderr);
         std::exit(1);
     }
     started = true;

@@ -111,7 +111,7 @@ EMSCRIPTEN_KEEPALIVE void kestavin_web_help_link(int id, const char* topic)
     try {
         found->second->LinkChosen(topic);
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "kestavin: %s\n", e.what());
+        std::fprintf(stderr, PROGRAM_NAME ": %s\n", e.what());
     }
 }
 

@@ -81,9 +81,9 @@ EMSCRIPTEN_KEEPALIVE void kestavin_web_fire(int id)
         const std::function<void()> callback = found->second;
         callback();
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "kestavin: %s\n", e.what());
+        std::fprintf(stderr, PROGRAM_NAME ": %s\n", e.what());
     } catch (...) {
-        std::fputs("kestavin: unknown error\n", stderr);
+        std::fputs(PROGRAM_NAME ": unknown error\n", stderr);
     }
 }
 
