@@ -12,7 +12,6 @@ namespace {
 
 constexpr std::string_view kTopicMarker = "#topic";
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-constexpr std::size_t kMaxTopicIdLength = 64;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 

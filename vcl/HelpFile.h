@@ -12,6 +12,10 @@ namespace vcl::help {
 /// A help file larger than this is refused before it is read.
 inline constexpr std::size_t kMaxHelpFileSize = std::size_t{1} << 20;
 
+/// The longest topic id (see IsValidTopicId). The page's help window holds
+/// its links to it too, and learns it from the web backend.
+inline constexpr std::size_t kMaxTopicIdLength = 64;
+
 /// The longest text of one topic. Qt's Markdown reader takes time that grows
 /// with the square of a topic's length: 16 KiB of the worst Markdown (nothing
 /// but links or images) shows in about a second, a whole file's worth in
@@ -91,7 +95,8 @@ struct Nesting {
 /// `stopAbove`, it ends at the first line deeper than that.
 Nesting MeasureNesting(std::string_view markdown, std::size_t stopAbove = static_cast<std::size_t>(-1));
 
-/// Whether `id` may name a topic: 1 to 64 ASCII letters, digits, '_' or '-'.
+/// Whether `id` may name a topic: 1 to kMaxTopicIdLength ASCII letters,
+/// digits, '_' or '-'.
 bool IsValidTopicId(std::string_view id);
 
 /// The reason of a failed parse as a phrase of the user's messages, in

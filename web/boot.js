@@ -6,9 +6,12 @@
 'use strict';
 
 (function () {
-  // As in the shared help reader: a file larger than this is refused, so
-  // more is never read; one byte more tells the reader it was too large.
-  const MAX_HELP_BYTES = 1 << 20;
+  // The program refuses a help file larger than its reader's limit, which
+  // it hands the page as it starts (page.helpRules): then one byte past the
+  // limit, enough to tell the reader the file is too large, is all that is
+  // read. The fetch starts before that; until the limit is known it reads
+  // no more than this, which only keeps a server from filling the memory.
+  const HELP_READ_BOUND = 16 << 20;
   const HELP_FILE = 'Kestavin.hlp';
   const HELP_FOLDER = '/kestavin';
   // How long the help file may take in all; after that it counts as missing.
@@ -32,10 +35,10 @@
     return bytes;
   }
 
-  // The help file's bytes, at most MAX_HELP_BYTES + 1 of them, or null when
-  // there is none to be had in HELP_WAIT_MS (the lookup then reports it
-  // missing). A server that stalls is given up on, headers or body.
-  async function helpBytes() {
+  // The help file's bytes, at most readLimit() of them, or null when there
+  // is none to be had in HELP_WAIT_MS (the lookup then reports it missing).
+  // A server that stalls is given up on, headers or body.
+  async function helpBytes(readLimit) {
     if (embedded) return embedded.help === undefined ? null : decodeBase64(embedded.help);
     const abort = new AbortController();
     const timer = setTimeout(() => abort.abort(), HELP_WAIT_MS);
@@ -45,14 +48,14 @@
       const reader = response.body.getReader();
       const chunks = [];
       let size = 0;
-      while (size <= MAX_HELP_BYTES) {
+      while (size < readLimit()) {
         const {done, value} = await reader.read();
         if (done) break;
         chunks.push(value);
         size += value.length;
       }
       reader.cancel().catch(() => {});
-      const bytes = new Uint8Array(Math.min(size, MAX_HELP_BYTES + 1));
+      const bytes = new Uint8Array(Math.min(size, readLimit()));
       let at = 0;
       for (const chunk of chunks) {
         const part = chunk.subarray(0, bytes.length - at);
@@ -138,7 +141,10 @@
       fail('Этот браузер не может запустить Кеставин: нужен браузер с WebAssembly.');
       return;
     }
-    const help = helpBytes();
+    const help = helpBytes(() => {
+      const rules = options.page.helpRules;
+      return rules ? rules.maxFileBytes + 1 : HELP_READ_BOUND;
+    });
     const fonts = fontsReady();
     // The options become the module itself: its exports appear on it as the
     // program starts, before the promise below settles.

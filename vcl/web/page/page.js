@@ -9,7 +9,7 @@
 
 (function (global, parts) {
 
-const {cssFont, rgbCss, shortcutOf, element, MenuBar, HelpWindow, MessageBox} = parts;
+const {cssFont, rgbCss, shortcutOf, element, MenuBar, HelpWindow, MessageBox, setTopicIdMax} = parts;
 
 // ---------------------------------------------------------------------------
 // A form's window: the menu bar on top, the client area below it.
@@ -99,6 +99,7 @@ class KestavinPage {
     this.forms = new Map();    // id -> FormWindow
     this.menuItems = new Map(); // id -> {id, callback, caption, shortCut, items, parent}
     this.helpWindows = new Map();
+    this.helpRules = null;     // the help reader's limits, once the program has said them
     this.timers = new Map();   // id -> PacedTimer
     this.dirty = new Map();    // image id -> paint callback id
     this.frameRequested = false;
@@ -538,6 +539,13 @@ class KestavinPage {
 
   // Modal over the page; `callback` runs once the user has closed it.
   showMessage(kind, title, text, callback) { this.message.show(kind, title, text, () => this.fire(callback)); }
+
+  // The shared help reader's limits, from the web backend as the program
+  // starts: {maxFileBytes, topicIdMax}.
+  setHelpRules(rules) {
+    this.helpRules = rules;
+    setTopicIdMax(rules.topicIdMax);
+  }
 
   createHelpWindow(id, backCallback) {
     this.helpWindows.set(id, new HelpWindow(this.root, (topic) => this.helpLink(id, topic), () => this.fire(backCallback),

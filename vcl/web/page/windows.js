@@ -17,7 +17,14 @@ const {element} = parts;
 // by its role, reached by Tab, followed by a click or Enter, its topic in
 // data-topic.
 
-const TOPIC_LINK = /^#[A-Za-z0-9_-]{1,64}$/;
+// "#id" with an id as the shared help reader takes it (IsValidTopicId); its
+// longest is the reader's, which the web backend hands over as the program
+// starts (setTopicIdMax), before any help window opens.
+let topicLink = null;
+
+function setTopicIdMax(length) {
+  topicLink = new RegExp('^#[A-Za-z0-9_-]{1,' + Number(length) + '}$');
+}
 
 const HELP_TAGS = ['a', 'b', 'blockquote', 'br', 'code', 'del', 'em', 'h1', 'h2', 'h3', 'h4', 'h5', 'h6', 'hr',
   'i', 'input', 'li', 'ol', 'p', 'pre', 's', 'span', 'strong', 'table', 'tbody', 'td', 'th', 'thead', 'tr', 'ul'];
@@ -41,7 +48,7 @@ function renderMarkdown(markdown) {
         // A link that leads nowhere in this file is shown but does nothing.
         link(token) {
           const text = this.parser.parseInline(token.tokens);
-          if (TOPIC_LINK.test(token.href)) return '<a href="' + escapeHtml(token.href) + '">' + text + '</a>';
+          if (topicLink.test(token.href)) return '<a href="' + escapeHtml(token.href) + '">' + text + '</a>';
           return '<a class="kv-help-deadlink">' + text + '</a>';
         },
       },
@@ -56,7 +63,7 @@ function sanitize(html) {
     if (node.tagName === 'A' && node.hasAttribute('href')) {
       const href = node.getAttribute('href');
       node.removeAttribute('href');
-      if (TOPIC_LINK.test(href)) {
+      if (topicLink.test(href)) {
         node.dataset.topic = href.slice(1);
         node.setAttribute('role', 'link');
         node.setAttribute('tabindex', '0');
@@ -71,7 +78,7 @@ function sanitize(html) {
     return purify.sanitize(html, {
       ALLOWED_TAGS: HELP_TAGS,
       ALLOWED_ATTR: ['href', 'class', 'align', 'type', 'checked', 'disabled', 'start'],
-      ALLOWED_URI_REGEXP: TOPIC_LINK,
+      ALLOWED_URI_REGEXP: topicLink,
       // DOMPurify holds the value of every attribute not named here to the
       // link pattern above: a checkbox would lose its type, a table cell
       // its alignment and a list its first number.
@@ -147,7 +154,7 @@ class HelpWindow {
       if (!link) return;
       e.preventDefault();
       const topic = link.dataset.topic;
-      if (topic && TOPIC_LINK.test('#' + topic)) onLink(topic);
+      if (topic && topicLink.test('#' + topic)) onLink(topic);
     };
     this.body.addEventListener('click', follow);
     this.body.addEventListener('keydown', (e) => {
@@ -333,6 +340,6 @@ class MessageBox {
   dismiss() { if (this.dialog.open) this.dialog.close(); }
 }
 
-Object.assign(parts, {HelpWindow, MessageBox});
+Object.assign(parts, {HelpWindow, MessageBox, setTopicIdMax});
 
 })(globalThis.KestavinParts ??= {});
