@@ -6,9 +6,7 @@
 //   kestavin_counted <settle seconds> <counted seconds>
 // Counts for <counted seconds>, beginning <settle seconds> after the first
 // picture, then closes the window and prints key=value lines.
-#include "ui/MainForm.h"
-#include "vcl/Forms.h"
-#include "vcl/SysUtils.h"
+#include "ui/Entry.h"
 #include "vcl/qt/Probe.h"
 
 #include <sys/resource.h>
@@ -19,9 +17,6 @@
 #include <ctime>
 
 using namespace vcl;
-
-extern const char kProgramIcon[];
-extern const std::size_t kProgramIcon_size;
 
 namespace {
 
@@ -141,14 +136,7 @@ int main(int argc, char** argv)
     }
     Counter counter(std::atof(argv[1]), std::atof(argv[2]));
     probe::watcher = &counter;
-    try {
-        Application->Initialize();
-        Application->SetIconFromPng(kProgramIcon, kProgramIcon_size);
-        Application->CreateForm(&Form1);
-        Application->Run();
-    } catch (const Exception& exception) {
-        Application->ShowException(&exception);
-    }
+    RunProgram();
     probe::watcher = nullptr;
     counter.Print();
     return 0;

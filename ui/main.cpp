@@ -1,24 +1,9 @@
-// The program's entry: start the platform, build the window, run the loop.
+// The program's entry (ui/Entry.h).
 
-#include "MainForm.h"
-
-#include "vcl/Forms.h"
-#include "vcl/SysUtils.h"
-
-using namespace vcl;
-
-extern const char kProgramIcon[];
-extern const std::size_t kProgramIcon_size;
+#include "ui/Entry.h"
 
 int main()
 {
-    try {
-        Application->Initialize();
-        Application->SetIconFromPng(kProgramIcon, kProgramIcon_size);
-        Application->CreateForm(&Form1);
-        Application->Run();
-    } catch (const Exception& exception) {
-        Application->ShowException(&exception);
-    }
+    RunProgram();
     return 0;
 }
