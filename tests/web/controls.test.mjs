@@ -75,23 +75,27 @@ describe('the form in the page', () => {
       } else {
         await page.setViewport({width: 1024, height: 768, deviceScaleFactor: ratio});
       }
-      await h.stepTimers(shown, 1);
-      assert.equal(await shown.evaluate(() => devicePixelRatio), ratio);
-      const box = await shown.evaluate(() => { const r = document.querySelector('canvas').getBoundingClientRect(); return [r.width, r.height]; });
-      assert.deepEqual(box.map((v) => Math.round(v * ratio)), [882, 800], 'two device pixels to a bitmap pixel');
-      const [bitmap] = await h.canvases(shown);
-      const shot = await h.screenPixels(shown, 'canvas');
-      // Smoothing would blend neighbours into colours the bitmap does not hold.
-      const palette = new Set(bitmap.pixels);
-      const foreign = shot.pixels.filter((p) => !palette.has(p));
-      assert.equal(foreign.length, 0, `${foreign.length} blended pixels at a device pixel ratio of ${ratio}`);
-      const at = (x, y) => shot.pixels[y * shot.width + x];
-      assert.equal(shot.width, 882);
-      for (let y = 0; y < 400; ++y)
-        for (let x = 0; x < 441; ++x)
-          if (at(2 * x, 2 * y) !== bitmap.pixels[y * 441 + x] || at(2 * x + 1, 2 * y + 1) !== bitmap.pixels[y * 441 + x])
-            assert.fail(`bitmap pixel (${x},${y}) is not a 2 x 2 block on the screen`);
-      if (browser) await browser.close();
+      try {
+        await h.stepTimers(shown, 1);
+        assert.equal(await shown.evaluate(() => devicePixelRatio), ratio);
+        const box = await shown.evaluate(() => { const r = document.querySelector('canvas').getBoundingClientRect(); return [r.width, r.height]; });
+        assert.deepEqual(box.map((v) => Math.round(v * ratio)), [882, 800], 'two device pixels to a bitmap pixel');
+        const [bitmap] = await h.canvases(shown);
+        const shot = await h.screenPixels(shown, 'canvas');
+        // Smoothing would blend neighbours into colours the bitmap does not hold.
+        const palette = new Set(bitmap.pixels);
+        const foreign = shot.pixels.filter((p) => !palette.has(p));
+        assert.equal(foreign.length, 0, `${foreign.length} blended pixels at a device pixel ratio of ${ratio}`);
+        const at = (x, y) => shot.pixels[y * shot.width + x];
+        assert.equal(shot.width, 882);
+        for (let y = 0; y < 400; ++y)
+          for (let x = 0; x < 441; ++x)
+            if (at(2 * x, 2 * y) !== bitmap.pixels[y * 441 + x] || at(2 * x + 1, 2 * y + 1) !== bitmap.pixels[y * 441 + x])
+              assert.fail(`bitmap pixel (${x},${y}) is not a 2 x 2 block on the screen`);
+      } finally {
+        // A browser of its own, closed whatever the outcome, or node would wait for it.
+        if (browser) await browser.close();
+      }
     }
   });
 });

@@ -90,14 +90,18 @@ describe('opened the wrong way', () => {
 
   test('the site in a sandboxed frame without its origin says what the frame needs', async () => {
     const page = await h.openPage(browser, `${server.url}sandboxed.html`, {ready: false});
-    if (h.engine === 'webkit') {
-      // WebKit's policy admits no script of the site's own in a frame with
-      // no origin ('self' is the frame's opaque origin there): what the page
-      // says before its scripts run has to do.
-      const hint = await h.evaluateInFrame(page, () => document.querySelector('.kv-loading-hint')?.textContent ?? '');
-      assert.match(hint, /kestavin\.html/);
-      assert.match(hint, /allow-same-origin/);
-      return page.close();
+    // WebKit 2.50 admits no script of the site's own in a frame with no
+    // origin ('self' is the frame's opaque origin there): what the page says
+    // before its scripts run has to do. WebKit 2.54 runs them, as the others do.
+    const hint = await h.evaluateInFrame(page, () => document.querySelector('.kv-loading-hint')?.textContent ?? '');
+    if (h.engine === 'webkit' && hint) {
+      await new Promise((r) => setTimeout(r, 2000)); // its scripts, if they run, replace the hint by then
+      const still = await h.evaluateInFrame(page, () => document.querySelector('.kv-loading-hint')?.textContent ?? '');
+      if (still) {
+        assert.match(still, /kestavin\.html/);
+        assert.match(still, /allow-same-origin/);
+        return page.close();
+      }
     }
     const deadline = Date.now() + 30000;
     let text = '';

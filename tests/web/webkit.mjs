@@ -195,6 +195,7 @@ class WebKitBrowser {
   async newPage() {
     const port = await freePort();
     const env = {...process.env, GDK_SCALE: String(this.deviceScaleFactor)};
+    if (this.withoutDmabuf) env.WEBKIT_DISABLE_DMABUF_RENDERER = '1';
     delete env.WAYLAND_DISPLAY;
     const driverProcess = spawn(this.driverPath, [`--port=${port}`], {env, stdio: ['ignore', 'ignore', 'inherit']});
     const options = {args: ['--automation']};
@@ -219,6 +220,20 @@ class WebKitBrowser {
       }
     }
     const page = new WebKitPage(this, driver, driverProcess);
+    // WebKitGTK 2.52 and later (Debian 13's 2.54) hand their pictures to
+    // the screen in DMA-BUF buffers, which on a display without a GPU come
+    // out smoothed at a pixel ratio of 2; their shared-memory renderer shows
+    // them as drawn. 2.50 (Debian 12's) has only the latter, and its driver
+    // hangs on a screenshot when told to leave out the former.
+    if (this.withoutDmabuf === undefined) {
+      const [major, minor] = String((await driver.getCapabilities()).get('browserVersion')).split('.').map(Number);
+      this.withoutDmabuf = major > 2 || (major === 2 && minor >= 52);
+      if (this.withoutDmabuf) {
+        this.pagesOpen.add(page);
+        await page.close();
+        return this.newPage();
+      }
+    }
     this.pagesOpen.add(page);
     await page.goto('about:blank');
     await page.setViewport(this.viewport);
