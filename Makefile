@@ -45,9 +45,14 @@ run: run-deps
 # only what system libraries keep for the life of the process. The e2e
 # tests (the built program under Xvfb, the install, the package) run in the
 # first pass only: under the sanitizers they would double the time and add
-# no code that the window tests do not run there already.
+# no code that the window tests do not run there already. Nor are their
+# programs built for it: the sanitizer build makes the target
+# sanitizer_tests (CMakeLists.txt), all but those, and its CTest leaves out
+# the e2e tests and the stand-ins GoogleTest lists for the e2e programs it
+# did not build (test_e2e*_NOT_BUILT).
 SANITIZE_BUILD ?= build-asan
 SANITIZERS ?= address,undefined,float-cast-overflow
+SANITIZER_SKIPS = ^e2e[.]|^test_e2e.*_NOT_BUILT$$
 # Qt 6.8 (Debian 13) asks the desktop portal over D-Bus for the desktop's
 # settings when its X11 platform starts and, when no portal answers, never
 # frees that call: a leak of Qt's whose stacks LeakSanitizer cannot follow
@@ -66,8 +71,10 @@ test:
 	@scripts/timed $(TIMES) "browser build" -- $(MAKE) --no-print-directory web
 	@scripts/timed $(TIMES) "tests" -- sh -c 'cd $(BUILD) && ctest --output-on-failure -j $(JOBS)'
 	@scripts/timed $(TIMES) "sanitizer build" -- sh -c 'cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-		-DKESTAVIN_SANITIZE=$(SANITIZERS) -DKESTAVIN_WERROR=ON -DKESTAVIN_WEB_TESTS=OFF >/dev/null && cmake --build $(SANITIZE_BUILD) -j $(JOBS)'
-	@scripts/timed $(TIMES) "sanitizer tests" -- sh -c 'cd $(SANITIZE_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) -E "^e2e[.]"'
+		-DKESTAVIN_SANITIZE=$(SANITIZERS) -DKESTAVIN_WERROR=ON -DKESTAVIN_WEB_TESTS=OFF >/dev/null && \
+		cmake --build $(SANITIZE_BUILD) -j $(JOBS) --target sanitizer_tests'
+	@scripts/timed $(TIMES) "sanitizer tests" -- sh -c 'cd $(SANITIZE_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) \
+		-E "$(SANITIZER_SKIPS)"'
 	@scripts/timed --report $(TIMES)
 
 # libFuzzer on the form-definition and help-file readers, FUZZ_SECONDS each
