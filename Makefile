@@ -53,6 +53,11 @@ run: run-deps
 SANITIZE_BUILD ?= build-asan
 SANITIZERS ?= address,undefined,float-cast-overflow
 SANITIZER_SKIPS = ^e2e[.]|^test_e2e.*_NOT_BUILT$$
+# The sanitizers put the same checks in at -O1 as at -O2, and their reports
+# need only line tables (-g1: every frame, inlined ones too, with its file
+# and line): at -O2 -g the sanitizer build takes three quarters longer. The
+# first pass tests the program as it is built, -O2 -g.
+SANITIZE_FLAGS ?= -O1 -g1 -DNDEBUG
 # Qt 6.8 (Debian 13) asks the desktop portal over D-Bus for the desktop's
 # settings when its X11 platform starts and, when no portal answers, never
 # frees that call: a leak of Qt's whose stacks LeakSanitizer cannot follow
@@ -71,7 +76,8 @@ test:
 	@scripts/timed $(TIMES) "browser build" -- $(MAKE) --no-print-directory web
 	@scripts/timed $(TIMES) "tests" -- sh -c 'cd $(BUILD) && ctest --output-on-failure -j $(JOBS)'
 	@scripts/timed $(TIMES) "sanitizer build" -- sh -c 'cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-		-DKESTAVIN_SANITIZE=$(SANITIZERS) -DKESTAVIN_WERROR=ON -DKESTAVIN_WEB_TESTS=OFF >/dev/null && \
+		-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(SANITIZE_FLAGS)" -DKESTAVIN_SANITIZE=$(SANITIZERS) -DKESTAVIN_WERROR=ON \
+		-DKESTAVIN_WEB_TESTS=OFF >/dev/null && \
 		cmake --build $(SANITIZE_BUILD) -j $(JOBS) --target sanitizer_tests'
 	@scripts/timed $(TIMES) "sanitizer tests" -- sh -c 'cd $(SANITIZE_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) \
 		-E "$(SANITIZER_SKIPS)"'
