@@ -3,6 +3,7 @@
 // with the mouse and the keyboard (an ARIA menubar), F1 and F10.
 import assert from 'node:assert/strict';
 import {beforeEach, describe, test} from 'node:test';
+import {isDeepStrictEqual} from 'node:util';
 
 import * as h from './harness.mjs';
 
@@ -18,7 +19,7 @@ beforeEach(async () => {
   page = await h.openPage(session.browser, session.server.url, {holdTimers: true});
 });
 
-const snapshot = () => page.evaluate(() => globalThis.kestavin.page.snapshot());
+const snapshot = () => page.evaluate(() => globalThis.__kvSnapshot());
 const focusedText = () => page.evaluate(() => document.activeElement?.textContent ?? '');
 const helpState = () => page.evaluate(() => {
   const dialog = document.querySelector('.kv-help');
@@ -166,6 +167,119 @@ describe('the menu bar', () => {
     await page.keyboard.press(' ');
     assert.equal(await mainViewIsField(), false, 'back to the stationary-charge view');
   });
+
+  // Where the keyboard is: the focus ('bar 1', 'menu 0 item 1', or the text
+  // of a control outside the bar), the items with the tab stop, the menus
+  // shown, the items whose aria-expanded says so, and the view chosen.
+  const barState = () => page.evaluate(() => {
+    const items = [...document.querySelectorAll('[role="menubar"] > [role="menuitem"]')];
+    const menus = items.map((item) => document.getElementById(item.getAttribute('aria-controls')));
+    const entries = (menu) => [...menu.querySelectorAll(':scope > [role^="menuitem"]')];
+    const at = document.activeElement;
+    const menu = menus.findIndex((m) => m.contains(at));
+    const which = (list, test) => list.flatMap((x, i) => (test(x) ? [i] : []));
+    return {
+      focus: items.includes(at) ? `bar ${items.indexOf(at)}`
+        : menu >= 0 ? `menu ${menu} item ${entries(menus[menu]).indexOf(at)}` : at?.textContent ?? '',
+      tabStop: which(items, (i) => i.getAttribute('tabindex') === '0'),
+      open: which(menus, (m) => !m.hidden),
+      expanded: which(items, (i) => i.getAttribute('aria-expanded') === 'true'),
+      view: which(entries(menus[0]), (e) => e.getAttribute('aria-checked') === 'true'),
+    };
+  });
+
+  test('every key of the bar and its menus, from either end, with a menu open or not', async () => {
+    // From the form, by keys; a menu open with the focus on the bar, as the
+    // pointer leaves one open menu for the other item.
+    const starts = {
+      'bar 0': ['F10'],
+      'bar 1': ['F10', 'End'],
+      'bar 0, its menu open': ['F10', 'End', 'ArrowDown', {hover: 0}],
+      'bar 1, its menu open': ['F10', 'ArrowDown', {hover: 1}],
+      'menu 0 item 0': ['F10', 'ArrowDown'],
+      'menu 0 item 1': ['F10', 'ArrowDown', 'End'],
+      'menu 1 item 0': ['F10', 'End', 'ArrowDown'],
+      'menu 1 item 1': ['F10', 'End', 'ArrowDown', 'End'],
+    };
+    const rows = [
+      // from, key: the focus, the open menu and the tab stop after it, and the view where one is chosen
+      ['bar 0', 'ArrowLeft', 'bar 1', null, 1], // round the end
+      ['bar 0', 'ArrowRight', 'bar 1', null, 1],
+      ['bar 1', 'ArrowRight', 'bar 0', null, 0], // round the end
+      ['bar 1', 'ArrowLeft', 'bar 0', null, 0],
+      ['bar 1', 'Home', 'bar 0', null, 0],
+      ['bar 0', 'End', 'bar 1', null, 1],
+      ['bar 0', 'ArrowDown', 'menu 0 item 0', 0, 0],
+      ['bar 0', 'ArrowUp', 'menu 0 item 1', 0, 0],
+      ['bar 1', 'Enter', 'menu 1 item 0', 1, 1],
+      ['bar 0', ' ', 'menu 0 item 0', 0, 0],
+      ['bar 0', 'Escape', 'alfa -', null, 0], // out of the bar, back where the focus was
+      ['bar 1', 'Escape', 'alfa -', null, 1], // the tab stop stays where the user left it
+      ['bar 1', 'F10', 'alfa -', null, 1],
+      ['bar 0', 'Tab', 'alfa -', null, 0],
+      ['bar 0, its menu open', 'ArrowLeft', 'menu 1 item 0', 1, 1],
+      ['bar 1, its menu open', 'ArrowRight', 'menu 0 item 0', 0, 0],
+      ['bar 1, its menu open', 'Home', 'menu 0 item 0', 0, 0],
+      ['bar 0, its menu open', 'End', 'menu 1 item 0', 1, 1],
+      ['bar 1, its menu open', 'ArrowDown', 'menu 1 item 0', 1, 1],
+      ['bar 1, its menu open', 'Enter', 'menu 1 item 0', 1, 1],
+      ['bar 1, its menu open', 'Escape', 'bar 1', null, 1], // the menu closed, the bar kept
+      ['menu 0 item 0', 'ArrowUp', 'menu 0 item 1', 0, 0], // round the end
+      ['menu 0 item 1', 'ArrowDown', 'menu 0 item 0', 0, 0], // round the end
+      ['menu 0 item 0', 'ArrowDown', 'menu 0 item 1', 0, 0],
+      ['menu 1 item 1', 'ArrowUp', 'menu 1 item 0', 1, 1],
+      ['menu 0 item 1', 'Home', 'menu 0 item 0', 0, 0],
+      ['menu 1 item 0', 'End', 'menu 1 item 1', 1, 1],
+      ['menu 0 item 1', 'ArrowLeft', 'menu 1 item 0', 1, 1], // round the end, opened
+      ['menu 0 item 0', 'ArrowRight', 'menu 1 item 0', 1, 1],
+      ['menu 1 item 1', 'ArrowRight', 'menu 0 item 0', 0, 0], // round the end
+      ['menu 1 item 0', 'ArrowLeft', 'menu 0 item 0', 0, 0],
+      ['menu 0 item 0', 'Escape', 'bar 0', null, 0],
+      ['menu 1 item 1', 'Escape', 'bar 1', null, 1],
+      ['menu 1 item 0', 'Tab', 'alfa -', null, 1],
+      ['menu 1 item 0', 'F10', 'alfa -', null, 1],
+      ['menu 0 item 1', 'Enter', 'alfa -', null, 0, 1], // the stationary field
+      ['menu 0 item 0', ' ', 'alfa -', null, 0, 0], // the stationary charge again
+    ];
+    const expect = (focus, open, tabStop, view) => ({focus, tabStop: [tabStop], open: open === null ? [] : [open],
+      expanded: open === null ? [] : [open], ...(view !== undefined && {view: [view]})});
+    // The state each start names: 'bar 1, its menu open', 'menu 0 item 1'.
+    const startState = (name) => {
+      const [, place, index] = /^(bar|menu) (\d)/.exec(name);
+      const open = place === 'menu' || name.endsWith(', its menu open') ? +index : null;
+      return expect(name.replace(/, its menu open$/, ''), open, +index);
+    };
+    const wrong = [];
+    let problems = 0;
+    for (const [from, key, ...after] of rows) {
+      // Back in the form with the pointer out of the way; the blur closes what is open.
+      await page.mouse.move(1000, 750);
+      await page.evaluate(() => {
+        document.activeElement?.blur();
+        [...document.querySelectorAll('.kv-button')].find((b) => b.textContent === 'alfa -').focus();
+      });
+      for (const step of starts[from]) {
+        if (typeof step === 'string') { await page.keyboard.press(step); continue; }
+        const [x, y] = await page.evaluate((i) => {
+          const r = document.querySelectorAll('[role="menubar"] > [role="menuitem"]')[i].getBoundingClientRect();
+          return [r.left + r.width / 2, r.top + r.height / 2];
+        }, step.hover);
+        await page.mouse.move(Math.round(x), Math.round(y));
+      }
+      const before = await barState();
+      delete before.view;
+      assert.deepEqual(before, startState(from), `reaching "${from}"`);
+      await page.keyboard.press(key);
+      const {view, ...state} = await barState();
+      const logged = (await h.problems(page)).slice(problems);
+      problems += logged.length;
+      const row = `${from}: ${key === ' ' ? 'Space' : key}`;
+      const seen = {...state, ...(after[3] !== undefined && {view}), logged};
+      const wanted = {...expect(...after), logged: []};
+      if (!isDeepStrictEqual(seen, wanted)) wrong.push({row, seen, wanted});
+    }
+    assert.deepEqual(wrong, [], wrong.map((w) => `${w.row}: ${JSON.stringify(w.seen)}, not ${JSON.stringify(w.wanted)}`).join('\n'));
+  });
 });
 
 describe('help', () => {
@@ -194,13 +308,13 @@ describe('help', () => {
     assert.deepEqual(await helpState(), {visible: true, title: 'О программе', heading: 'О программе'});
     assert.equal(await page.$eval('.kv-help-back', (b) => b.disabled), true);
 
-    await page.click('xpath///*[contains(@class,"kv-help-body")]//a[@data-topic="F1"]');
+    await page.click('xpath///*[contains(@class,"kv-help-body")]//a[@data-link="#F1"]');
     assert.equal((await helpState()).title, 'Заряженная частица в магнитном поле');
     assert.equal(await page.$eval('.kv-help-back', (b) => b.disabled), false);
     await page.click('.kv-help-back');
     assert.equal((await helpState()).title, 'О программе');
 
-    await page.click('xpath///*[contains(@class,"kv-help-body")]//a[@data-topic="Lesson"]');
+    await page.click('xpath///*[contains(@class,"kv-help-body")]//a[@data-link="#Lesson"]');
     await page.keyboard.down('Alt');
     await page.keyboard.press('ArrowLeft');
     await page.keyboard.up('Alt');
@@ -221,7 +335,7 @@ describe('help', () => {
     const found = await page.evaluate(() => {
       const body = document.querySelector('.kv-help-body');
       return {hrefs: body.querySelectorAll('[href]').length,
-        topics: [...body.querySelectorAll('a[data-topic]')].map((a) => a.dataset.topic),
+        topics: [...body.querySelectorAll('a[data-link]')].map((a) => a.dataset.link.slice(1)),
         other: body.querySelectorAll('img, script, iframe, object, style, form, [style]').length};
     });
     assert.equal(found.hrefs, 0, 'a topic link leads nowhere but to its topic');

@@ -185,10 +185,15 @@ class MenuBar {
         }
         break;
       case 'Home':
-      case 'End':
+      case 'End': {
+        const next = e.key === 'Home' ? 0 : n - 1;
         if (inMenu) top.entries[e.key === 'Home' ? 0 : top.entries.length - 1].node.focus();
-        else this.focusTop(e.key === 'Home' ? 0 : n - 1);
+        // As the arrows do: an open menu moves along with the focus, never left
+        // open under an item the focus has gone from.
+        else if (this.openIndex >= 0) this.open(next, 0);
+        else this.focusTop(next);
         break;
+      }
       case 'Enter':
       case ' ':
         if (inMenu) this.choose(top.entries[entryIndex].item);
@@ -196,7 +201,9 @@ class MenuBar {
         else this.choose(top.item);
         break;
       case 'Escape':
-        if (inMenu) { this.close(); this.focusTop(topIndex); } else { this.leave(); }
+        // One level at a time: an open menu first, even one the pointer opened
+        // while the focus stayed on the bar; then out of the bar.
+        if (inMenu || this.openIndex >= 0) { this.close(); this.focusTop(topIndex); } else { this.leave(); }
         break;
       case 'Tab':
         this.close();
