@@ -161,7 +161,6 @@
     options.files = programFiles(fire);
     options.page = new KestavinPage(root, fire,
       (window, topic) => { if (options.ccall) options.ccall('kestavin_web_help_link', null, ['number', 'string'], [window, topic]); });
-    globalThis.kestavin = {page: options.page, module: options};
     if (embedded && embedded.wasm) options.wasmBinary = decodeBase64(embedded.wasm);
     let started;
     try {

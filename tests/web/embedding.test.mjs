@@ -43,7 +43,7 @@ async function inFrameUntil(page, fn, what, timeout = 10000) {
   }
 }
 const frameReady = (page) => inFrameUntil(page,
-  () => document.querySelectorAll('canvas').length === 3 && !!globalThis.kestavin?.module?._kestavin_web_fire, 'program in the frame', 30000);
+  () => document.querySelectorAll('canvas').length === 3 && !!globalThis.__kvModule?._kestavin_web_fire, 'program in the frame', 30000);
 const hostFocus = (page) => page.evaluate(() => ({id: document.activeElement?.id ?? '', tag: document.activeElement?.tagName ?? ''}));
 
 describe('in a course page\'s frame', () => {

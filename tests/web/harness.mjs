@@ -4,7 +4,8 @@
 // and the desktop program's pictures to compare with. Chromium and Firefox
 // are driven by puppeteer-core; WebKit by its WebKitWebDriver, through a page
 // object (webkit.mjs) that answers the part of puppeteer's page that the tests
-// use. The server puts the tests' page hooks (page-hooks.js) into every page.
+// use. The server puts the tests' page hooks (page-hooks.js) into every page,
+// unless told to serve the page as it ships.
 import {execFileSync} from 'node:child_process';
 import {createHash} from 'node:crypto';
 import {existsSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync} from 'node:fs';
@@ -82,10 +83,10 @@ function withHooks(html, script) {
 }
 
 /// Serves `folder` on 127.0.0.1 at a free port, its pages with the tests'
-/// hooks. `overrides` maps a path ("/Kestavin.hlp") to the bytes to send
-/// instead, to null for a 404, or to a function (request, response) that
-/// answers itself.
-export async function serve(folder, overrides = {}) {
+/// hooks (with `hooks: false`, as they are). `overrides` maps a path
+/// ("/Kestavin.hlp") to the bytes to send instead, to null for a 404, or to
+/// a function (request, response) that answers itself.
+export async function serve(folder, overrides = {}, {hooks = true} = {}) {
   const server = createServer((request, response) => {
     const path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
     const name = path === '/' ? '/index.html' : path;
@@ -96,7 +97,7 @@ export async function serve(folder, overrides = {}) {
       response.writeHead(200, {'Content-Type': types[extname(name)] || 'application/octet-stream'}).end(body);
       return;
     }
-    if (name === HOOKS_PATH) {
+    if (hooks && name === HOOKS_PATH) {
       response.writeHead(200, {'Content-Type': types['.js']}).end(readFileSync(hooksFile));
       return;
     }
@@ -106,7 +107,7 @@ export async function serve(folder, overrides = {}) {
       return;
     }
     let body = readFileSync(file);
-    if (extname(file) === '.html') body = withHooks(body.toString('utf8'), `<script src="${HOOKS_PATH}"></script>`);
+    if (hooks && extname(file) === '.html') body = withHooks(body.toString('utf8'), `<script src="${HOOKS_PATH}"></script>`);
     response.writeHead(200, {'Content-Type': types[extname(file)] || 'application/octet-stream'}).end(body);
   });
   const sockets = new Set();
@@ -172,8 +173,10 @@ export function siteAndBrowser() {
 
 /// A new page whose errors are collected (problems()). With `holdTimers` the
 /// page's clock and interval timers stand still: stepTimers fires them, the
-/// way the browser would, a known number of times (page-hooks.js).
-export async function openPage(browser, url, {holdTimers = false, ready = true} = {}) {
+/// way the browser would, a known number of times (page-hooks.js). With
+/// `hooks: false` the page is one served without the hooks: it is ready
+/// once it shows what it draws.
+export async function openPage(browser, url, {holdTimers = false, ready = true, hooks = true} = {}) {
   const page = await browser.newPage();
   const problems = [];
   if (page.on) {
@@ -188,14 +191,15 @@ export async function openPage(browser, url, {holdTimers = false, ready = true} 
   if (holdTimers) address.searchParams.set('kv-hold-timers', '');
   page.openedUrl = address.href;
   await page.goto(address.href, {waitUntil: 'load'});
-  if (ready) await whenReady(page);
+  if (ready) await whenReady(page, {hooks});
   return page;
 }
 
-/// Waits until the program runs in the page and has drawn its pictures.
-export async function whenReady(page) {
-  await page.waitForFunction(() => globalThis.kestavin?.module?._kestavin_web_fire && document.querySelectorAll('canvas').length === 3,
-    {timeout: 30000});
+/// Waits until the program runs in the page and has drawn its pictures
+/// (without the hooks, until the page shows them).
+export async function whenReady(page, {hooks = true} = {}) {
+  await page.waitForFunction((withHooks) => (!withHooks || globalThis.__kvModule?._kestavin_web_fire)
+    && document.querySelectorAll('canvas').length === 3, {timeout: 30000}, hooks);
   await settle(page);
 }
 
@@ -263,7 +267,7 @@ export function cropShot(shot, from, box) {
 /// canvas's default font, at the places the renderers write them.
 export async function textCells(page) {
   const cell = (text, left, top) => page.evaluate((t, l, u) => {
-    const size = globalThis.kestavin.page.measureText(globalThis.kestavin.page.fontOf('MS Sans Serif', -11, 0, 0), t);
+    const size = globalThis.__kvPage.measureText(globalThis.__kvPage.fontOf('MS Sans Serif', -11, 0, 0), t);
     return {left: l, top: u, width: size.width, height: size.height};
   }, text, left, top);
   return [[await cell('B', 30, 200)], [await cell('V', 10, 70)], [await cell('F', 10, 10)]];

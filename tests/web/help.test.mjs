@@ -59,7 +59,7 @@ describe('a help file that cannot be shown', () => {
         await page.mouse.click(624, 304 + 19 + 8);
         await page.keyboard.press('F1');
         assert.equal((await messageState(page)).open, 1);
-        assert.equal((await page.evaluate(() => globalThis.kestavin.page.snapshot())).labels[1].text, '0');
+        assert.equal((await page.evaluate(() => globalThis.__kvSnapshot())).labels[1].text, '0');
 
         await page.keyboard.press('Escape');
         assert.equal((await messageState(page)).open, 0);

@@ -4,6 +4,11 @@
 // driver has no other way in before the page starts. It
 //  - collects the page's errors (console.error, uncaught exceptions,
 //    rejected promises) in __kvProblems;
+//  - catches the page's own objects as its scripts define them, since the
+//    page keeps them to itself: the page (page.js's KestavinPage) in
+//    __kvPage, the program's module (the options boot.js gives Emscripten's
+//    factory, createKestavin) in __kvModule; __kvSnapshot() is what the
+//    page shows of its forms;
 //  - notes the time of every timer event the page fires (not the browser's
 //    timer callbacks, which may run several events or none) in __kvTimerEvents;
 //  - with "kv-hold-timers" in the page's query, holds the page's clock and
@@ -26,27 +31,62 @@
   addEventListener('error', (e) => { if (e.error || e.message) problems.push(`uncaught: ${e.message || text(e.error)}`); });
   addEventListener('unhandledrejection', (e) => problems.push(`uncaught: ${text(e.reason)}`));
 
+  // A global of the page's, caught as its script sets it (a `var` of a
+  // classic script too sets the property that is there already): `wrap`
+  // makes what the page will see in its place.
+  const trap = (name, wrap) => {
+    let value;
+    Object.defineProperty(globalThis, name, {
+      configurable: true,
+      enumerable: true,
+      get: () => value,
+      set(v) { value = typeof v === 'function' ? wrap(v) : v; },
+    });
+  };
+
   // The page's timer events: the fires of the callbacks it started a timer for.
   const events = [];
   globalThis.__kvTimerEvents = events;
-  let kestavin;
-  Object.defineProperty(globalThis, 'kestavin', {
-    configurable: true,
-    get: () => kestavin,
-    set(value) {
-      kestavin = value;
-      const page = value && value.page;
-      if (!page) return;
-      const timerCallbacks = new Set();
-      const startTimer = page.startTimer.bind(page);
-      page.startTimer = (id, interval, callback) => { timerCallbacks.add(callback); return startTimer(id, interval, callback); };
-      const fire = page.fire;
-      page.fire = (callback) => {
-        if (timerCallbacks.has(callback)) events.push(realNow());
-        return fire(callback);
-      };
-    },
+  const watchTimers = (page) => {
+    const timerCallbacks = new Set();
+    const startTimer = page.startTimer.bind(page);
+    page.startTimer = (id, interval, callback) => { timerCallbacks.add(callback); return startTimer(id, interval, callback); };
+    const fire = page.fire;
+    page.fire = (callback) => {
+      if (timerCallbacks.has(callback)) events.push(realNow());
+      return fire(callback);
+    };
+  };
+  trap('KestavinPage', (Page) => class extends Page {
+    constructor(...args) {
+      super(...args);
+      globalThis.__kvPage = this;
+      watchTimers(this);
+    }
   });
+  trap('createKestavin', (create) => function (options, ...rest) {
+    globalThis.__kvModule = options;
+    return create.call(this, options, ...rest);
+  });
+
+  // What the page shows of its forms: each control's box (and text) by kind,
+  // the title, the message box.
+  globalThis.__kvSnapshot = () => {
+    const page = globalThis.__kvPage;
+    const images = [], labels = [], buttons = [];
+    for (const entry of page.controls.values()) {
+      const n = entry.node;
+      const box = {left: parseInt(n.style.left, 10), top: parseInt(n.style.top, 10),
+        width: parseInt(n.style.width, 10), height: parseInt(n.style.height, 10)};
+      if (entry.kind === 'image') images.push(box);
+      else if (entry.kind === 'label') labels.push({...box, text: n.textContent});
+      else buttons.push({...box, text: n.textContent});
+    }
+    const dialog = document.querySelector('dialog.kv-message');
+    const message = dialog?.open ? {open: true, title: document.getElementById('kv-message-title').textContent,
+      text: document.getElementById('kv-message-text').textContent} : {open: false};
+    return {title: document.title, images, labels, buttons, message};
+  };
 
   if (!new URLSearchParams(location.search).has('kv-hold-timers')) return;
   let clock = realNow();

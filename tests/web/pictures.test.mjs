@@ -25,7 +25,7 @@ async function expectPictures(page, state, images = ['Image1', 'Image2', 'Image3
 }
 
 async function labelTexts(page) {
-  return (await page.evaluate(() => globalThis.kestavin.page.snapshot())).labels.map((l) => l.text);
+  return (await page.evaluate(() => globalThis.__kvSnapshot())).labels.map((l) => l.text);
 }
 
 async function clickButton(page, caption) {

@@ -614,22 +614,6 @@ class KestavinPage {
       this.fire(item.callback);
     }
   }
-
-  // --- for tests ------------------------------------------------------------
-
-  // What the page shows of its forms, for the browser tests.
-  snapshot() {
-    const images = [], labels = [], buttons = [];
-    for (const entry of this.controls.values()) {
-      const n = entry.node;
-      const box = {left: parseInt(n.style.left, 10), top: parseInt(n.style.top, 10),
-        width: parseInt(n.style.width, 10), height: parseInt(n.style.height, 10)};
-      if (entry.kind === 'image') images.push(box);
-      else if (entry.kind === 'label') labels.push({...box, text: n.textContent});
-      else buttons.push({...box, text: n.textContent});
-    }
-    return {title: document.title, images, labels, buttons, message: this.message.state()};
-  }
 }
 
 global.KestavinPage = KestavinPage;
