@@ -12,8 +12,7 @@ namespace vcl::help {
 /// A help file larger than this is refused before it is read.
 inline constexpr std::size_t kMaxHelpFileSize = std::size_t{1} << 20;
 
-/// The longest topic id (see IsValidTopicId). The page's help window holds
-/// its links to it too, and learns it from the web backend.
+/// The longest topic id (see IsValidTopicId).
 inline constexpr std::size_t kMaxTopicIdLength = 64;
 
 /// The longest text of one topic. Qt's Markdown reader takes time that grows

@@ -8,6 +8,7 @@
 #include "backend/Backend.h"
 
 #include <iostream>
+#include <string_view>
 #include <utility>
 
 namespace vcl::help {
@@ -32,7 +33,7 @@ public:
     void Open(const std::string& fileName, HelpParseResult file, const std::string& topic)
     {
         if (!window_)
-            window_ = backend::CreateHelpWindowPeer({[this](const backend::HelpLink& link) { Follow(link); },
+            window_ = backend::CreateHelpWindowPeer({[this](const std::string& link) { Follow(link); },
                                                      [this] { GoBack(); }})
                           .release();
         // Back leads through what the reader saw in this window since it was
@@ -61,15 +62,23 @@ public:
     }
 
 private:
-    // Only "#id" of a topic of this file is a link; anything with a scheme,
-    // host, path or query (web pages, local files, other help files) is not
-    // followed, however the author wrote it.
-    void Follow(const backend::HelpLink& link)
+    // The one rule of where a link leads: only "#id" of another topic of
+    // this file; anything with a scheme, host, path or query (web pages,
+    // local files, other help files) leads nowhere, however the author wrote
+    // it. A window is told which of its links lead somewhere, and follows
+    // only those; whatever it reports is held to the rule again.
+    const HelpTopic* Target(std::string_view link) const
     {
-        if (link.hasScheme || link.hasHost || link.hasPath || link.hasQuery || !link.hasFragment)
-            return;
-        const HelpTopic* target = file_.Find(link.fragment);
-        if (!target || target->id == topic_)
+        if (link.size() < 2 || link.front() != '#' || !IsValidTopicId(link.substr(1)))
+            return nullptr;
+        const HelpTopic* target = file_.Find(link.substr(1));
+        return target && target->id != topic_ ? target : nullptr;
+    }
+
+    void Follow(const std::string& link)
+    {
+        const HelpTopic* target = Target(link);
+        if (!target)
             return;
         history_.push_back(topic_);
         ShowTopic(*target);
@@ -89,8 +98,12 @@ private:
     {
         topic_ = topic.id;
         title_ = topic.title;
-        window_->ShowPage(topic.title, "# " + EscapeMarkdown(topic.title) + "\n\n" + topic.markdown,
-                          !history_.empty());
+        backend::HelpPage page{topic.title, "# " + EscapeMarkdown(topic.title) + "\n\n" + topic.markdown, {},
+                               !history_.empty()};
+        for (const HelpTopic& other : file_.topics)
+            if (const std::string link = "#" + other.id; Target(link))
+                page.links.push_back(link);
+        window_->ShowPage(page);
     }
 
     // Not owned by a smart pointer: the window must not outlive the platform,

@@ -79,13 +79,13 @@ QStringList LinksOnPage(const QTextBrowser* browser)
     return links;
 }
 
-// A real mouse click on the first link to `href` on the page.
-bool ClickLink(QTextBrowser* browser, const QString& href)
+// A real mouse click in the middle of the first piece of the page that `matches`.
+bool ClickFragment(QTextBrowser* browser, const std::function<bool(const QTextFragment&)>& matches)
 {
     for (QTextBlock block = browser->document()->begin(); block.isValid(); block = block.next())
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment fragment = it.fragment();
-            if (fragment.charFormat().anchorHref() != href)
+            if (!matches(fragment))
                 continue;
             QTextCursor cursor(browser->document());
             cursor.setPosition(fragment.position() + fragment.length() / 2);
@@ -101,6 +101,18 @@ bool ClickLink(QTextBrowser* browser, const QString& href)
             return true;
         }
     return false;
+}
+
+// A click on the first link to `href` on the page.
+bool ClickLink(QTextBrowser* browser, const QString& href)
+{
+    return ClickFragment(browser, [&](const QTextFragment& f) { return f.charFormat().anchorHref() == href; });
+}
+
+// A click on the first piece of the page that reads `text`.
+bool ClickText(QTextBrowser* browser, const QString& text)
+{
+    return ClickFragment(browser, [&](const QTextFragment& f) { return f.text() == text; });
 }
 
 // Every test gets its own help folder, collects failure messages instead of
@@ -442,19 +454,20 @@ TEST_F(HelpViewerTest, FollowsOnlyLinksToTopicsOfTheSameFile)
               "#topic A Первый\n"
               "[веб](http://example.com/#B) [файл](file:///etc/passwd) [путь](/etc/passwd#B)\n"
               "[другая справка](Other.hlp#B) [со схемой](help:#B) [нет раздела](#C) [запрос](?x#B)\n"
+              "[закодированный](#%42) [сам на себя](#A)\n"
               "[второй](#B)\n\n"
               "#topic B Второй\nТекст Б.\n");
     WriteFile(InFolder("Other.hlp"), "#topic B Чужой\nx\n");
     Jump("Kestavin.hlp", "A");
     QTextBrowser* browser = HelpBrowser();
     ASSERT_NE(browser, nullptr);
-    const QStringList links = LinksOnPage(browser);
-    ASSERT_EQ(links.size(), 8);
+    EXPECT_EQ(LinksOnPage(browser), QStringList{"#B"}) << "every other link leads nowhere";
 
-    for (const QString& href : links.mid(0, 7)) {
-        ASSERT_TRUE(ClickLink(browser, href));
-        EXPECT_EQ(CurrentViewer().topic, "A") << href.toStdString();
-        EXPECT_EQ(CurrentViewer().fileName, "Kestavin.hlp") << href.toStdString();
+    for (const char* text : {"веб", "файл", "путь", "другая справка", "со схемой", "нет раздела", "запрос",
+                             "закодированный", "сам на себя"}) {
+        ASSERT_TRUE(ClickText(browser, QString::fromUtf8(text))) << text;
+        EXPECT_EQ(CurrentViewer().topic, "A") << text;
+        EXPECT_EQ(CurrentViewer().fileName, "Kestavin.hlp") << text;
     }
     ASSERT_TRUE(ClickLink(browser, "#B"));
     EXPECT_EQ(CurrentViewer().title, "Второй");

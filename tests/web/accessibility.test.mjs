@@ -293,7 +293,7 @@ describe('the focus is always in sight', () => {
     await ring('kv-help-body');
     await page.keyboard.press('Tab');
     await ring('');  // the topic's first link, whatever its text
-    assert.ok(await page.evaluate(() => !!document.activeElement.dataset.topic), 'Tab goes from the text to its first link');
+    assert.ok(await page.evaluate(() => !!document.activeElement.dataset.link), 'Tab goes from the text to its first link');
     await page.keyboard.press('Enter');
     await page.waitForFunction(() => !document.querySelector('.kv-help-back').disabled);
     await page.evaluate(() => document.querySelector('.kv-help-body').focus());

@@ -90,7 +90,7 @@ describe('a help file that tries to reach out', () => {
       '<img src="http://127.0.0.1:9/x.png" onerror="globalThis.__ran = 2">',
       '![a picture](http://127.0.0.1:9/y.png)',
       '[a page](http://127.0.0.1:9/page) [a script](javascript:globalThis.__ran=3) [a file](file:///etc/passwd)',
-      '[another help](Other.hlp#F1) [the other topic](#About) <a href="#About" onclick="globalThis.__ran=4">raw</a>',
+      '[another help](Other.hlp#F1) [no topic](#Nowhere) [encoded](#%41bout) [the other topic](#About) <a href="#About" onclick="globalThis.__ran=4">raw</a>',
       '<iframe src="http://127.0.0.1:9/"></iframe> <style>body{display:none}</style>',
     ].join('\n\n'));
     const server = await h.serve(h.site, {'/Kestavin.hlp': hostile});
@@ -101,7 +101,7 @@ describe('a help file that tries to reach out', () => {
       await page.waitForSelector('.kv-help:not([hidden])');
       const body = await page.evaluate(() => {
         const b = document.querySelector('.kv-help-body');
-        return {hrefs: b.querySelectorAll('[href]').length, links: [...b.querySelectorAll('a[data-topic]')].map((a) => '#' + a.dataset.topic),
+        return {hrefs: b.querySelectorAll('[href]').length, links: [...b.querySelectorAll('a[data-link]')].map((a) => a.dataset.link),
           elements: [...b.querySelectorAll('*')].map((e) => e.tagName.toLowerCase()).filter((t) => !['h1', 'p', 'a', 'br'].includes(t)),
           handlers: [...b.querySelectorAll('*')].filter((e) => [...e.attributes].some((a) => a.name.startsWith('on'))).length,
           text: b.innerText};
@@ -111,11 +111,11 @@ describe('a help file that tries to reach out', () => {
       assert.deepEqual(body.elements, []);
       assert.equal(body.handlers, 0);
       assert.match(body.text, /<script>globalThis.__ran = 1<\/script>/, 'raw HTML shows as text');
-      for (const link of ['a page', 'a script', 'a file', 'another help', 'a picture']) {
-        const dead = await page.$(`xpath///*[contains(@class,"kv-help-body")]//a[not(@data-topic)][text()="${link}"]`);
+      for (const link of ['a page', 'a script', 'a file', 'another help', 'no topic', 'encoded', 'a picture']) {
+        const dead = await page.$(`xpath///*[contains(@class,"kv-help-body")]//a[not(@data-link)][text()="${link}"]`);
         if (dead) await dead.click();
       }
-      await page.click('xpath///*[contains(@class,"kv-help-body")]//a[@data-topic="About"]');
+      await page.click('xpath///*[contains(@class,"kv-help-body")]//a[@data-link="#About"]');
       assert.equal(await page.$eval('.kv-help-caption', (c) => c.textContent), 'О программе');
       assert.equal(await page.evaluate(() => globalThis.__ran ?? 'nothing ran'), 'nothing ran');
       assert.equal(await h.currentUrl(page), page.openedUrl);

@@ -158,18 +158,19 @@ public:
 // The help viewer's window. What it shows, where its links lead and its
 // history are the body's (vcl/HelpViewer.cpp).
 
-/// A link the reader chose, in the parts the platform's URL reader found.
-struct HelpLink {
-    bool hasScheme = false;
-    bool hasHost = false;
-    bool hasPath = false;
-    bool hasQuery = false;
-    bool hasFragment = false;
-    std::string fragment; // percent-decoded
+/// One page of help as the window shows it. Which links lead anywhere is the
+/// body's to say: a window follows only `links`, each the destination as the
+/// author wrote it, and shows every other link as it is, leading nowhere.
+struct HelpPage {
+    std::string title; // the window's caption
+    std::string markdown;
+    std::vector<std::string> links;
+    bool canGoBack = false;
 };
 
 struct HelpWindowEvents {
-    std::function<void(const HelpLink&)> linkChosen;
+    /// The reader chose one of the page's `links`.
+    std::function<void(const std::string& link)> linkChosen;
     std::function<void()> backChosen; // the back button or its shortcut
 };
 
@@ -179,8 +180,7 @@ struct HelpWindowEvents {
 class HelpWindowPeer {
 public:
     virtual ~HelpWindowPeer() = default;
-    /// `title` is the window's caption; `markdown` the whole page.
-    virtual void ShowPage(const std::string& title, const std::string& markdown, bool canGoBack) = 0;
+    virtual void ShowPage(const HelpPage& page) = 0;
     /// Shows the window, raises it and gives it the keyboard.
     virtual void Present() = 0;
     virtual bool Visible() const = 0;

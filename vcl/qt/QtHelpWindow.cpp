@@ -10,13 +10,18 @@
 #include <QKeyEvent>
 #include <QStyle>
 #include <QTextBrowser>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include <map>
+#include <set>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace vcl::backend {
 
@@ -60,12 +65,6 @@ public:
     QVariant loadResource(int type, const QUrl&) override { return BlockedResource(type); }
 };
 
-HelpLink LinkOf(const QUrl& url)
-{
-    return {!url.scheme().isEmpty(), !url.host().isEmpty(), !url.path().isEmpty(), url.hasQuery(),
-            url.hasFragment(), url.fragment(QUrl::FullyDecoded).toStdString()};
-}
-
 class HelpWindow : public QWidget {
 public:
     explicit HelpWindow(HelpWindowEvents events) : events_(std::move(events))
@@ -84,13 +83,15 @@ public:
         layout->addWidget(back_, 0, Qt::AlignLeft);
         layout->addWidget(browser_);
         connect(back_, &QToolButton::clicked, this, [this] { events_.backChosen(); });
-        connect(browser_, &QTextBrowser::anchorClicked, this,
-                [this](const QUrl& url) { events_.linkChosen(LinkOf(url)); });
+        connect(browser_, &QTextBrowser::anchorClicked, this, [this](const QUrl& url) { Chosen(url); });
     }
 
-    void ShowPage(const std::string& title, const std::string& markdown, bool canGoBack)
+    void ShowPage(const HelpPage& shown)
     {
-        setWindowTitle(QString::fromStdString(title));
+        setWindowTitle(QString::fromStdString(shown.title));
+        links_.clear();
+        for (const std::string& link : shown.links)
+            links_.emplace(QUrl(QString::fromStdString(link)), link);
         // Built apart from the browser and handed over whole: a document
         // that is on show is laid out again after every piece the Markdown
         // reader adds, so a long topic would take many times as long.
@@ -102,15 +103,16 @@ public:
         page->setUndoRedoEnabled(false);
         QTextCursor batch(page);
         batch.beginEditBlock();
-        page->setMarkdown(QString::fromStdString(markdown),
+        page->setMarkdown(QString::fromStdString(shown.markdown),
                           QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub
                                                           | QTextDocument::MarkdownNoHTML));
+        KeepOnly(page, shown.links);
         batch.endEditBlock();
         QTextDocument* previous = browser_->document();
         browser_->setDocument(page);
         // A link click that led here is still being handled by the old one.
         previous->deleteLater();
-        back_->setEnabled(canGoBack);
+        back_->setEnabled(shown.canGoBack);
     }
 
     std::string PlainText() const { return browser_->toPlainText().toStdString(); }
@@ -125,7 +127,43 @@ protected:
     }
 
 private:
+    // Every other link keeps its look and loses its destination: the
+    // browser follows no link without one, and hands a chosen one over only
+    // as a URL, in which "#%42" and "#B" are one.
+    static void KeepOnly(QTextDocument* page, const std::vector<std::string>& links)
+    {
+        std::set<QString> live;
+        for (const std::string& link : links)
+            live.insert(QString::fromStdString(link));
+        // Changing a fragment's format changes the fragments: noted first, changed after.
+        struct Dead {
+            int start, end;
+            QTextCharFormat format;
+        };
+        std::vector<Dead> dead;
+        for (QTextBlock block = page->begin(); block.isValid(); block = block.next())
+            for (auto it = block.begin(); !it.atEnd(); ++it)
+                if (const QTextFragment f = it.fragment(); f.charFormat().isAnchor()
+                    && !live.count(f.charFormat().anchorHref()))
+                    dead.push_back({f.position(), f.position() + f.length(), f.charFormat()});
+        for (Dead& link : dead) {
+            link.format.setAnchorHref(QString());
+            QTextCursor cursor(page);
+            cursor.setPosition(link.start);
+            cursor.setPosition(link.end, QTextCursor::KeepAnchor);
+            cursor.setCharFormat(link.format);
+        }
+    }
+
+    // The page's links have no two alike as URLs: each is "#" and a topic's id.
+    void Chosen(const QUrl& url)
+    {
+        if (const auto found = links_.find(url); found != links_.end())
+            events_.linkChosen(found->second);
+    }
+
     HelpWindowEvents events_;
+    std::map<QUrl, std::string> links_;
     QToolButton* back_ = nullptr;
     HelpBrowser* browser_ = nullptr;
 };
@@ -135,10 +173,7 @@ public:
     explicit QtHelpWindowPeer(HelpWindowEvents events) : window_(new HelpWindow(std::move(events))) {}
     ~QtHelpWindowPeer() override { delete window_.data(); }
 
-    void ShowPage(const std::string& title, const std::string& markdown, bool canGoBack) override
-    {
-        window_->ShowPage(title, markdown, canGoBack);
-    }
+    void ShowPage(const HelpPage& page) override { window_->ShowPage(page); }
 
     void Present() override
     {

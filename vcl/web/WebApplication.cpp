@@ -54,9 +54,7 @@ EM_JS(char*, js_display_name, (const char* path), {
     stringToUTF8(shown, pointer, size);
     return pointer;
 });
-EM_JS(void, js_set_help_rules, (double maxFileBytes, int topicIdMax), {
-    Module.page.setHelpRules({maxFileBytes, topicIdMax});
-});
+EM_JS(void, js_set_help_rules, (double maxFileBytes), { Module.page.setHelpRules({maxFileBytes}); });
 EM_JS(int, js_when_files_arrive, (int callback), {
     return Module.files && Module.files.whenArrived(callback) ? 1 : 0;
 });
@@ -78,10 +76,9 @@ void StartPlatform()
         std::fputs(PROGRAM_NAME ": cannot open a window: the page did not set itself up for the program\n", stderr);
         std::exit(1);
     }
-    // The help reader's limits, which the page holds to as well: how much
-    // of the help file it reads (web/boot.js) and which links of a topic
-    // are links (page/windows.js).
-    js_set_help_rules(static_cast<double>(help::kMaxHelpFileSize), static_cast<int>(help::kMaxTopicIdLength));
+    // The help reader's limit, which the page holds to as well: how much of
+    // the help file it reads (web/boot.js).
+    js_set_help_rules(static_cast<double>(help::kMaxHelpFileSize));
     started = true;
 }
 

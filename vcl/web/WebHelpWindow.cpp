@@ -20,8 +20,11 @@ namespace {
 // clang-format off
 EM_JS(void, js_create_help, (int id, int back), { Module.page.createHelpWindow(id, back); });
 EM_JS(void, js_destroy_help, (int id), { Module.page.destroyHelpWindow(id); });
-EM_JS(void, js_help_show_page, (int id, const char* title, const char* markdown, int canGoBack), {
-    Module.page.helpShowPage(id, UTF8ToString(title), UTF8ToString(markdown), canGoBack !== 0);
+// The links one to a line: a link's destination holds no line break.
+EM_JS(void, js_help_show_page, (int id, const char* title, const char* markdown, const char* links, int canGoBack), {
+    const list = UTF8ToString(links);
+    Module.page.helpShowPage(id, UTF8ToString(title), UTF8ToString(markdown), list ? list.split('\n') : [],
+        canGoBack !== 0);
 });
 EM_JS(void, js_help_present, (int id), { Module.page.helpPresent(id); });
 EM_JS(int, js_help_visible, (int id), { return Module.page.helpVisible(id) ? 1 : 0; });
@@ -59,9 +62,13 @@ public:
             js_destroy_help(id_);
     }
 
-    void ShowPage(const std::string& title, const std::string& markdown, bool canGoBack) override
+    void ShowPage(const HelpPage& page) override
     {
-        js_help_show_page(id_, title.c_str(), markdown.c_str(), canGoBack ? 1 : 0);
+        std::string links;
+        for (const std::string& link : page.links)
+            if (link.find('\n') == std::string::npos)
+                links += (links.empty() ? "" : "\n") + link;
+        js_help_show_page(id_, page.title.c_str(), page.markdown.c_str(), links.c_str(), page.canGoBack ? 1 : 0);
     }
 
     void Present() override { js_help_present(id_); }
@@ -75,14 +82,7 @@ public:
         return result;
     }
 
-    // The page keeps only links to "#id" (see page.js): a fragment alone.
-    void LinkChosen(const std::string& topic)
-    {
-        HelpLink link;
-        link.hasFragment = true;
-        link.fragment = topic;
-        events_.linkChosen(link);
-    }
+    void LinkChosen(const std::string& link) { events_.linkChosen(link); }
 
 private:
     int id_;
@@ -101,15 +101,15 @@ std::unique_ptr<HelpWindowPeer> CreateHelpWindowPeer(HelpWindowEvents events)
 
 extern "C" {
 
-/// The reader chose a link to a topic in the help window `id`.
-EMSCRIPTEN_KEEPALIVE void kestavin_web_help_link(int id, const char* topic)
+/// The reader chose one of the links of the page in the help window `id`.
+EMSCRIPTEN_KEEPALIVE void kestavin_web_help_link(int id, const char* link)
 {
     const auto& windows = vcl::backend::Windows();
     const auto found = windows.find(id);
     if (found == windows.end())
         return;
     try {
-        found->second->LinkChosen(topic);
+        found->second->LinkChosen(link);
     } catch (const std::exception& e) {
         std::fprintf(stderr, PROGRAM_NAME ": %s\n", e.what());
     }

@@ -9,7 +9,7 @@
 
 (function (global, parts) {
 
-const {cssFont, rgbCss, shortcutOf, element, MenuBar, HelpWindow, MessageBox, setTopicIdMax} = parts;
+const {cssFont, rgbCss, shortcutOf, element, MenuBar, HelpWindow, MessageBox} = parts;
 
 // ---------------------------------------------------------------------------
 // A form's window: the menu bar on top, the client area below it.
@@ -90,7 +90,7 @@ const FORM_MARGIN = 8;
 class KestavinPage {
   // root: the element the forms are built in. fire(callbackId) runs a
   // callback of the C++ side (a click, a menu choice, a timer tick, a
-  // paint); helpLink(windowId, topicId) reports a link the reader chose.
+  // paint); helpLink(windowId, link) reports a link the reader chose.
   constructor(root, fire, helpLink) {
     this.root = root;
     this.fire = fire;
@@ -541,14 +541,11 @@ class KestavinPage {
   showMessage(kind, title, text, callback) { this.message.show(kind, title, text, () => this.fire(callback)); }
 
   // The shared help reader's limits, from the web backend as the program
-  // starts: {maxFileBytes, topicIdMax}.
-  setHelpRules(rules) {
-    this.helpRules = rules;
-    setTopicIdMax(rules.topicIdMax);
-  }
+  // starts: {maxFileBytes}.
+  setHelpRules(rules) { this.helpRules = rules; }
 
   createHelpWindow(id, backCallback) {
-    this.helpWindows.set(id, new HelpWindow(this.root, (topic) => this.helpLink(id, topic), () => this.fire(backCallback),
+    this.helpWindows.set(id, new HelpWindow(this.root, (link) => this.helpLink(id, link), () => this.fire(backCallback),
       () => this.controlBoxes()));
   }
 
@@ -558,7 +555,7 @@ class KestavinPage {
     this.helpWindows.delete(id);
   }
 
-  helpShowPage(id, title, markdown, canGoBack) { this.helpWindows.get(id).showPage(title, markdown, canGoBack); }
+  helpShowPage(id, title, markdown, links, canGoBack) { this.helpWindows.get(id).showPage(title, markdown, links, canGoBack); }
   helpPresent(id) { this.helpWindows.get(id).present(); }
   helpVisible(id) { return this.helpWindows.get(id).visible; }
   helpPlainText(id) { return this.helpWindows.get(id).plainText(); }

@@ -11,20 +11,12 @@ const {element} = parts;
 // it shows, where its links lead and its history are the shared body's; here
 // a page of Markdown is only shown. Markdown goes through marked, the HTML it
 // makes through DOMPurify: no script, no style, no image, no form, and no
-// link but "#id" to a topic of the same file. Such a link leads to a topic,
-// not to a place in the page, so it keeps no href (a screen reader would
-// call it a link within the page, and no element has its id): it is a link
-// by its role, reached by Tab, followed by a click or Enter, its topic in
-// data-topic.
-
-// "#id" with an id as the shared help reader takes it (IsValidTopicId); its
-// longest is the reader's, which the web backend hands over as the program
-// starts (setTopicIdMax), before any help window opens.
-let topicLink = null;
-
-function setTopicIdMax(length) {
-  topicLink = new RegExp('^#[A-Za-z0-9_-]{1,' + Number(length) + '}$');
-}
+// link but those the body says lead to a topic (the page's `links`, each as
+// its author wrote it). Such a link leads to a topic, not to a place in the
+// page, so it keeps no href (a screen reader would call it a link within the
+// page, and no element has its id): it is a link by its role, reached by
+// Tab, followed by a click or Enter, its destination in data-link. Every
+// other link is shown as one and leads nowhere, as on the desktop.
 
 const HELP_TAGS = ['a', 'b', 'blockquote', 'br', 'code', 'del', 'em', 'h1', 'h2', 'h3', 'h4', 'h5', 'h6', 'hr',
   'i', 'input', 'li', 'ol', 'p', 'pre', 's', 'span', 'strong', 'table', 'tbody', 'td', 'th', 'thead', 'tr', 'ul'];
@@ -33,10 +25,16 @@ function escapeHtml(text) {
   return String(text).replace(/[&<>"']/g, (c) => ({'&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;'}[c]));
 }
 
+// The links of the page being rendered: the destinations the body follows.
+let liveLinks = new Set();
+
+// A value the sanitizer lets through in no URL attribute: no href, no src.
+const NO_URL = /(?!)/;
+
 let markdownRenderer = null;
 
 // GitHub-flavoured Markdown without HTML, as the desktop viewer reads it.
-function renderMarkdown(markdown) {
+function renderMarkdown(markdown, links) {
   if (!markdownRenderer) {
     markdownRenderer = new globalThis.marked.Marked({gfm: true, breaks: false, async: false});
     markdownRenderer.use({
@@ -45,28 +43,31 @@ function renderMarkdown(markdown) {
         html(token) { return escapeHtml(token.text); },
         // Images are never loaded; what stands in their place is their text.
         image(token) { return escapeHtml(token.text || ''); },
-        // A link that leads nowhere in this file is shown but does nothing.
         link(token) {
           const text = this.parser.parseInline(token.tokens);
-          if (topicLink.test(token.href)) return '<a href="' + escapeHtml(token.href) + '">' + text + '</a>';
+          if (liveLinks.has(token.href)) return '<a data-link="' + escapeHtml(token.href) + '">' + text + '</a>';
           return '<a class="kv-help-deadlink">' + text + '</a>';
         },
       },
     });
   }
-  return sanitize(markdownRenderer.parse(markdown));
+  liveLinks = new Set(links);
+  try {
+    return sanitize(markdownRenderer.parse(markdown));
+  } finally {
+    liveLinks = new Set();
+  }
 }
 
 function sanitize(html) {
   const purify = globalThis.DOMPurify;
   purify.addHook('afterSanitizeAttributes', (node) => {
-    if (node.tagName === 'A' && node.hasAttribute('href')) {
-      const href = node.getAttribute('href');
-      node.removeAttribute('href');
-      if (topicLink.test(href)) {
-        node.dataset.topic = href.slice(1);
+    if (node.tagName === 'A' && node.hasAttribute('data-link')) {
+      if (liveLinks.has(node.dataset.link)) {
         node.setAttribute('role', 'link');
         node.setAttribute('tabindex', '0');
+      } else {
+        node.removeAttribute('data-link');
       }
     }
     if (node.tagName === 'INPUT') {
@@ -77,11 +78,11 @@ function sanitize(html) {
   try {
     return purify.sanitize(html, {
       ALLOWED_TAGS: HELP_TAGS,
-      ALLOWED_ATTR: ['href', 'class', 'align', 'type', 'checked', 'disabled', 'start'],
-      ALLOWED_URI_REGEXP: topicLink,
+      ALLOWED_ATTR: ['class', 'align', 'type', 'checked', 'disabled', 'start'],
+      ALLOWED_URI_REGEXP: NO_URL,
       // DOMPurify holds the value of every attribute not named here to the
-      // link pattern above: a checkbox would lose its type, a table cell
-      // its alignment and a list its first number.
+      // URL pattern above: a checkbox would lose its type, a table cell its
+      // alignment and a list its first number.
       ADD_URI_SAFE_ATTR: ['type', 'align', 'start'],
       RETURN_DOM_FRAGMENT: true,
     });
@@ -101,7 +102,7 @@ function overlap(box, r) {
 }
 
 class HelpWindow {
-  // onLink(topicId) for a "#id" link chosen, onBack() for the back button;
+  // onLink(link) for one of the page's links chosen, onBack() for the back button;
   // controls() the boxes on screen of the controls it should leave in view.
   constructor(host, onLink, onBack, controls) {
     this.returnFocus = null;
@@ -153,21 +154,23 @@ class HelpWindow {
       const link = e.target.closest('a');
       if (!link) return;
       e.preventDefault();
-      const topic = link.dataset.topic;
-      if (topic && topicLink.test('#' + topic)) onLink(topic);
+      if (link.dataset.link && this.links.has(link.dataset.link)) onLink(link.dataset.link);
     };
+    this.links = new Set();
     this.body.addEventListener('click', follow);
     this.body.addEventListener('keydown', (e) => {
-      if (e.key === 'Enter' && !e.altKey && !e.ctrlKey && !e.shiftKey && !e.metaKey && e.target.closest('a[data-topic]')) follow(e);
+      if (e.key === 'Enter' && !e.altKey && !e.ctrlKey && !e.shiftKey && !e.metaKey && e.target.closest('a[data-link]')) follow(e);
     });
   }
 
-  showPage(title, markdown, canGoBack) {
+  // `links`: the destinations, as written, of the links that lead somewhere.
+  showPage(title, markdown, links, canGoBack) {
+    this.links = new Set(links);
     const hadFocus = this.dialog.contains(document.activeElement);
     this.titleNode.textContent = title;
     let page;
     try {
-      page = renderMarkdown(markdown);
+      page = renderMarkdown(markdown, links);
     } catch (e) {
       // The shared reader keeps out what it knows to break a renderer; should
       // anything else, the reader still gets the topic, as its plain text.
@@ -340,6 +343,6 @@ class MessageBox {
   dismiss() { if (this.dialog.open) this.dialog.close(); }
 }
 
-Object.assign(parts, {HelpWindow, MessageBox, setTopicIdMax});
+Object.assign(parts, {HelpWindow, MessageBox});
 
 })(globalThis.KestavinParts ??= {});
