@@ -187,6 +187,7 @@ export async function openPage(browser, url, {holdTimers = false, ready = true, 
     page.on('requestfailed', (request) => problems.push(`request failed: ${request.url()} ${request.failure()?.errorText}`));
   }
   page.browserProblems = problems;
+  page.withHooks = hooks;
   const address = new URL(url);
   if (holdTimers) address.searchParams.set('kv-hold-timers', '');
   page.openedUrl = address.href;
@@ -203,11 +204,12 @@ export async function whenReady(page, {hooks = true} = {}) {
   await settle(page);
 }
 
-/// What went wrong in the page: its own errors as the hooks saw them, and
-/// where the engine reports them, its console's errors and failed requests
-/// (the hooks' console errors come again there, and are left out).
+/// What went wrong in the page: its own errors as the hooks saw them (on a
+/// page with them), and where the engine reports them, its console's errors
+/// and failed requests (the hooks' console errors come again there, and are
+/// left out).
 export async function problems(page) {
-  const seen = await page.evaluate(() => globalThis.__kvProblems ?? ['the page hooks are missing']);
+  const seen = page.withHooks === false ? [] : await page.evaluate(() => globalThis.__kvProblems ?? ['the page hooks are missing']);
   if (!page.on) return seen;
   // The program puts its own icon in place of the page's while the browser
   // may still be fetching the page's: that fetch is called off, harmlessly.
