@@ -11,6 +11,7 @@
 #include "ui/MainForm.h"
 #include "vcl/Bitmap.h"
 #include "vcl/Forms.h"
+#include "vcl/testing/Recording.h"
 
 #include <benchmark/benchmark.h>
 
@@ -87,9 +88,9 @@ std::vector<std::vector<vcl::CanvasCall>> recordFrames(ViewMode view)
     resetModel(view);
     std::vector<std::vector<vcl::CanvasCall>> frames;
     for (int i = 0; i < kRecordedFrames; ++i) {
-        Form1->Image1->Canvas->StartRecording();
+        StartRecording(*Form1->Image1->Canvas);
         Form1->Timer1Timer(nullptr);
-        frames.push_back(Form1->Image1->Canvas->StopRecording());
+        frames.push_back(StopRecording(*Form1->Image1->Canvas));
     }
     return frames;
 }

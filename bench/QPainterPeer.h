@@ -3,6 +3,7 @@
 // own rasterizer must beat. The header stays free of Qt, like the code that uses it.
 
 #include "vcl/Canvas.h"
+#include "vcl/testing/Recording.h"
 
 #include <cstdint>
 #include <memory>

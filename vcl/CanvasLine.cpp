@@ -6,6 +6,7 @@
 
 #include "Bitmap.h"
 #include "CanvasPixels.h"
+#include "seam/Seam.h"
 
 #include <algorithm>
 #include <array>
@@ -217,13 +218,13 @@ void drawLine(TBitmap& bitmap, TPoint from, TPoint to, std::uint32_t penPixel, s
 
 void TCanvas::MoveTo(int x, int y)
 {
-    record(CanvasCall::MoveTo, x, y, 0, 0);
+    seam::CanvasCalled(*this, CanvasCall::MoveTo, x, y, 0, 0);
     penPos_ = {x, y};
 }
 
 void TCanvas::LineTo(int x, int y)
 {
-    record(CanvasCall::LineTo, x, y, 0, 0);
+    seam::CanvasCalled(*this, CanvasCall::LineTo, x, y, 0, 0);
     changing();
     drawLine(target_, penPos_, {x, y}, pixelOf(pen_.Color), pixelOf(brush_.Color), dashRunsOf(pen_.Style));
     penPos_ = {x, y};

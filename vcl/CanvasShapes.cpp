@@ -4,6 +4,7 @@
 
 #include "Bitmap.h"
 #include "CanvasPixels.h"
+#include "seam/Seam.h"
 
 #include <algorithm>
 #include <cstring>
@@ -173,7 +174,7 @@ void drawEllipse(TBitmap& bitmap, const Box& box, std::uint32_t penPixel, std::u
 
 void TCanvas::Rectangle(int x1, int y1, int x2, int y2)
 {
-    record(CanvasCall::Rectangle, x1, y1, x2, y2);
+    seam::CanvasCalled(*this, CanvasCall::Rectangle, x1, y1, x2, y2);
     changing();
     drawRectangle(target_, Box::fromCorners(x1, y1, x2, y2), pixelOf(pen_.Color), pixelOf(brush_.Color));
     changed();
@@ -181,7 +182,7 @@ void TCanvas::Rectangle(int x1, int y1, int x2, int y2)
 
 void TCanvas::Ellipse(int x1, int y1, int x2, int y2)
 {
-    record(CanvasCall::Ellipse, x1, y1, x2, y2);
+    seam::CanvasCalled(*this, CanvasCall::Ellipse, x1, y1, x2, y2);
     // Solid outline whatever the pen style, as for Rectangle.
     changing();
     drawEllipse(target_, Box::fromCorners(x1, y1, x2, y2), pixelOf(pen_.Color), pixelOf(brush_.Color));

@@ -4,6 +4,7 @@
 #include "Bitmap.h"
 #include "Canvas.h"
 #include "backend/Backend.h"
+#include "seam/Seam.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -75,7 +76,7 @@ void blit(TBitmap& bitmap, const TextCell& cell, int left, int top)
 
 void TCanvas::TextOut(int x, int y, const std::string& text)
 {
-    record(CanvasCall::TextOut, x, y, 0, 0, text);
+    seam::CanvasCalled(*this, CanvasCall::TextOut, x, y, 0, 0, text);
     if (!text.empty()) {
         // A named key, passed by reference: GCC 14 takes a reference returned
         // for a temporary argument for a dangling one, though the cell lives

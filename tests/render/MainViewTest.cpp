@@ -51,9 +51,9 @@ protected:
     void SetUp() override
     {
         RenderTest::SetUp();
-        canvas1()->StartRecording();
+        StartRecording(*canvas1());
         drawFieldScene(StationaryCharge);
-        calls = canvas1()->StopRecording();
+        calls = StopRecording(*canvas1());
     }
     std::vector<CanvasCall> calls;
 };
@@ -107,9 +107,9 @@ TEST_F(FirstPicture, LabelArrowAndFieldLinesAreBlackAndSolid)
 TEST_F(RenderTest, StationaryFieldDrawsOneStillPlaneThroughTheOrbitCentre)
 {
     Model.gridShift = 37.0f; // the still plane ignores the scroll
-    canvas1()->StartRecording();
+    StartRecording(*canvas1());
     drawFieldScene(StationaryField);
-    const std::vector<CanvasCall> calls = canvas1()->StopRecording();
+    const std::vector<CanvasCall> calls = StopRecording(*canvas1());
     EXPECT_EQ(ops(calls), "MLLLLMLL" "T" "MLLML" "MLMLMLMLMLMLML");
     EXPECT_EQ(slice(calls, 0, 8), planeCalls(150, 200, 249));
 }
@@ -117,9 +117,9 @@ TEST_F(RenderTest, StationaryFieldDrawsOneStillPlaneThroughTheOrbitCentre)
 TEST_F(RenderTest, ChargeAtRestSitsOnTheCentreWithDotAndAnEmptyRadius)
 {
     drawFieldScene(StationaryCharge); // leaves the pen black and solid
-    canvas1()->StartRecording();
+    StartRecording(*canvas1());
     drawCharge(StationaryCharge);
-    const std::vector<CanvasCall> calls = canvas1()->StopRecording();
+    const std::vector<CanvasCall> calls = StopRecording(*canvas1());
     const std::vector<CanvasCall> expected = {
         call(CanvasCall::Ellipse, 215, 205, 225, 195, clBlack, psSolid, clRed),
         call(CanvasCall::Ellipse, 218, 202, 222, 198, clBlack, psSolid, clWhite),
@@ -133,9 +133,9 @@ TEST_F(RenderTest, ChargeAtRestSitsOnTheCentreWithDotAndAnEmptyRadius)
 TEST_F(RenderTest, StationaryFieldMovesTheDiscByChargeShiftWithoutDotOrRadius)
 {
     Model.chargeShift = -37.0f;
-    canvas1()->StartRecording();
+    StartRecording(*canvas1());
     drawCharge(StationaryField);
-    const std::vector<CanvasCall> calls = canvas1()->StopRecording();
+    const std::vector<CanvasCall> calls = StopRecording(*canvas1());
     ASSERT_EQ(calls.size(), 1u);
     EXPECT_EQ(calls[0], call(CanvasCall::Ellipse, 215, 168, 225, 158, clBlack, psSolid, clRed));
     EXPECT_EQ(canvas1()->Brush->Color, clWhite);
@@ -148,9 +148,9 @@ TEST_F(RenderTest, NegativeRadiusPutsTheDiscOppositeThePositiveOne)
         Model.initDerived();
         Model.stepAngle(degrees);
         Model.phase = 0.3f;
-        canvas1()->StartRecording();
+        StartRecording(*canvas1());
         drawCharge(StationaryCharge);
-        const CanvasCall disc = canvas1()->StopRecording().at(0);
+        const CanvasCall disc = StopRecording(*canvas1()).at(0);
         return std::pair{(disc.x1 + disc.x2) / 2.0 - 220, (disc.y1 + disc.y2) / 2.0 - 200};
     };
     const auto [px, py] = discCentre(10);
@@ -164,9 +164,9 @@ TEST_F(RenderTest, ClearBlanksTheWholeBitmapWithTheOutlineOutsideIt)
 {
     drawFieldScene(StationaryCharge);
     drawCharge(StationaryCharge);
-    canvas1()->StartRecording();
+    StartRecording(*canvas1());
     clearMainView();
-    EXPECT_EQ(canvas1()->StopRecording(),
+    EXPECT_EQ(StopRecording(*canvas1()),
               std::vector<CanvasCall>{call(CanvasCall::Rectangle, -1, -1, 450, 410, clBlack, psSolid, clWhite)});
     const TBitmap& bitmap = *image1->Bitmap();
     for (int y = 0; y < bitmap.Height(); ++y)
@@ -176,9 +176,9 @@ TEST_F(RenderTest, ClearBlanksTheWholeBitmapWithTheOutlineOutsideIt)
 
 TEST_F(RenderTest, AFrameIsClearSceneChargeInThatOrder)
 {
-    canvas1()->StartRecording();
+    StartRecording(*canvas1());
     frame();
-    const std::vector<CanvasCall> calls = canvas1()->StopRecording();
+    const std::vector<CanvasCall> calls = StopRecording(*canvas1());
     ASSERT_EQ(calls.size(), 1u + 76u + 4u);
     EXPECT_EQ(calls.front().op, CanvasCall::Rectangle);
     EXPECT_EQ(ops(slice(calls, 77, 4)), "EEML");

@@ -19,11 +19,11 @@ TEST_P(PanelTable, VelocityLineAndForceBarEndWhereTheAngleSays)
 {
     const PanelCase& c = GetParam();
     Model.stepAngle(c.degrees);
-    image2->Canvas->StartRecording();
-    image3->Canvas->StartRecording();
+    StartRecording(*image2->Canvas);
+    StartRecording(*image3->Canvas);
     drawPanels();
-    const std::vector<CanvasCall> velocity = image2->Canvas->StopRecording();
-    const std::vector<CanvasCall> force = image3->Canvas->StopRecording();
+    const std::vector<CanvasCall> velocity = StopRecording(*image2->Canvas);
+    const std::vector<CanvasCall> force = StopRecording(*image3->Canvas);
 
     const std::vector<CanvasCall> expectedVelocity = {
         {CanvasCall::Rectangle, 1, 1, 180, 140, {}, clBlack, psSolid, clWhite},

@@ -35,9 +35,9 @@ TEST_P(ParticleOnItsOrbit, IsWhereTheRulesPutIt)
     for (int tick = 1; tick < expected.ticks; ++tick)
         Model.tick();
 
-    canvas1()->StartRecording();
+    StartRecording(*canvas1());
     frame();
-    const std::vector<CanvasCall> calls = canvas1()->StopRecording();
+    const std::vector<CanvasCall> calls = StopRecording(*canvas1());
 
     const CanvasCall* disc = nullptr;
     const CanvasCall* radius = nullptr;

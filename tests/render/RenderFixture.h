@@ -8,6 +8,7 @@
 #include "vcl/BitmapFile.h"
 #include "vcl/Canvas.h"
 #include "vcl/ExtCtrls.h"
+#include "vcl/testing/Recording.h"
 
 #include <gtest/gtest.h>
 

@@ -22,18 +22,18 @@ class AngleClicks : public MainWindowTest, public ::testing::WithParamInterface<
 TEST_P(AngleClicks, RealClicksTurnTheVelocityAndRedrawOnlyThePanels)
 {
     const ClickCase& c = GetParam();
-    Form1->Image1->Canvas->StartRecording();
-    Form1->Image2->Canvas->StartRecording();
-    Form1->Image3->Canvas->StartRecording();
+    StartRecording(*Form1->Image1->Canvas);
+    StartRecording(*Form1->Image2->Canvas);
+    StartRecording(*Form1->Image3->Canvas);
     for (int i = 0; i < c.plusClicks; ++i)
         t::Click(*Form1->BitBtn2);
     for (int i = 0; i < c.minusClicks; ++i)
         t::Click(*Form1->BitBtn1);
 
     EXPECT_EQ(Form1->Label2->Caption(), c.label);
-    EXPECT_TRUE(Form1->Image1->Canvas->StopRecording().empty()) << "a click leaves the main view to the timer";
-    const std::vector<CanvasCall> velocity = Form1->Image2->Canvas->StopRecording();
-    const std::vector<CanvasCall> force = Form1->Image3->Canvas->StopRecording();
+    EXPECT_TRUE(StopRecording(*Form1->Image1->Canvas).empty()) << "a click leaves the main view to the timer";
+    const std::vector<CanvasCall> velocity = StopRecording(*Form1->Image2->Canvas);
+    const std::vector<CanvasCall> force = StopRecording(*Form1->Image3->Canvas);
     ASSERT_EQ(velocity.size(), 4u * (c.plusClicks + c.minusClicks));
     ASSERT_EQ(force.size(), 4u * (c.plusClicks + c.minusClicks));
     EXPECT_EQ(velocity[velocity.size() - 2].op, CanvasCall::LineTo);
@@ -54,10 +54,10 @@ TEST_F(MainWindowTest, AfterOneClickTheNextTimerEventsDrawTheTiltedOrbit)
     t::Click(*Form1->BitBtn2);
     // Follow the disc's centre through one full turn of the orbit (2 pi / 0.02 events).
     double maxAcross = 0, maxAlong = 0;
-    Form1->Image1->Canvas->StartRecording();
+    StartRecording(*Form1->Image1->Canvas);
     for (int i = 0; i < 315; ++i)
         Form1->Timer1Timer(nullptr);
-    for (const CanvasCall& c : Form1->Image1->Canvas->StopRecording())
+    for (const CanvasCall& c : StopRecording(*Form1->Image1->Canvas))
         if (c.op == CanvasCall::Ellipse && c.brushColor == clRed) {
             maxAcross = std::max(maxAcross, std::abs((c.x1 + c.x2) / 2.0 - 220));
             maxAlong = std::max(maxAlong, std::abs((c.y1 + c.y2) / 2.0 - 200));

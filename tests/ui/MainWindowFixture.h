@@ -8,6 +8,7 @@
 #include "vcl/Canvas.h"
 #include "vcl/Forms.h"
 #include "vcl/Help.h"
+#include "vcl/testing/Recording.h"
 #include "vcl/testing/Testing.h"
 
 #include <gtest/gtest.h>

@@ -119,9 +119,9 @@ TEST_F(MainWindowTest, RealTimerRedrawsTheMainViewThroughTheEventLoop)
 {
     ASSERT_TRUE(t::ShowAndActivate(*Form1));
     const float before = Model.gridShift;
-    Form1->Image1->Canvas->StartRecording();
+    StartRecording(*Form1->Image1->Canvas);
     t::ProcessEvents(300);
-    const std::vector<CanvasCall> calls = Form1->Image1->Canvas->StopRecording();
+    const std::vector<CanvasCall> calls = StopRecording(*Form1->Image1->Canvas);
     EXPECT_NE(Model.gridShift, before);
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.front().op, CanvasCall::Rectangle) << "every event starts a frame with the clear";

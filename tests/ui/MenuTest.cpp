@@ -1,5 +1,7 @@
 #include "MainWindowFixture.h"
 
+#include "vcl/testing/Help.h"
+
 #include <cstring>
 
 namespace {
@@ -35,7 +37,7 @@ TEST_F(MainWindowTest, ViewCommandsSetTheModeAndNothingElse)
     for (int i = 0; i < 17; ++i)
         Form1->Timer1Timer(nullptr);
     const auto before = bytesBesideMode(Model);
-    Form1->Image1->Canvas->StartRecording();
+    StartRecording(*Form1->Image1->Canvas);
 
     t::ChooseMenuItem(*Form1->N6);
     EXPECT_EQ(Model.mode, StationaryField);
@@ -45,7 +47,7 @@ TEST_F(MainWindowTest, ViewCommandsSetTheModeAndNothingElse)
     EXPECT_EQ(Model.mode, StationaryCharge);
 
     EXPECT_EQ(bytesBesideMode(Model), before);
-    EXPECT_TRUE(Form1->Image1->Canvas->StopRecording().empty()) << "the next timer event draws the view";
+    EXPECT_TRUE(StopRecording(*Form1->Image1->Canvas).empty()) << "the next timer event draws the view";
 }
 
 TEST_F(MainWindowTest, SwitchingViewsResumesTheOffsetsWhereTheyHaveGot)
@@ -60,9 +62,9 @@ TEST_F(MainWindowTest, SwitchingViewsResumesTheOffsetsWhereTheyHaveGot)
     // next frames draw them where they have got.
     EXPECT_EQ(Model.gridShift, -120.0f + 2 * 100);
     Form1->Timer1Timer(nullptr);
-    Form1->Image1->Canvas->StartRecording();
+    StartRecording(*Form1->Image1->Canvas);
     Form1->Timer1Timer(nullptr);
-    const std::vector<CanvasCall> calls = Form1->Image1->Canvas->StopRecording();
+    const std::vector<CanvasCall> calls = StopRecording(*Form1->Image1->Canvas);
     // Seven planes again: 1 clear + 7 x 8 plane calls before the label.
     ASSERT_GT(calls.size(), 57u);
     EXPECT_EQ(calls[57].op, CanvasCall::TextOut);
@@ -76,23 +78,26 @@ protected:
     {
         MainWindowTest::SetUp();
         previousFolders = help::SetSearchFolders({std::string(KESTAVIN_SOURCE_DIR) + "/help"});
-        previousReporter = help::SetErrorReporter([this](const std::string& m) { errors.push_back(m); });
     }
     void TearDown() override
     {
-        help::SetErrorReporter(previousReporter);
         help::SetSearchFolders(previousFolders);
         MainWindowTest::TearDown();
     }
+    // Runs the action; the message boxes it shows are read into errors and closed.
+    void Capture(const std::function<void()>& action)
+    {
+        for (std::string& message : t::CaptureMessageBoxes(action))
+            errors.push_back(std::move(message));
+    }
     std::vector<std::string> previousFolders;
-    std::function<void(const std::string&)> previousReporter;
     std::vector<std::string> errors;
 };
 
 TEST_F(HelpCommands, MenuItemsOpenTheHelpAtTheirTopics)
 {
     Application->HelpFile = "";
-    t::ChooseMenuItem(*Form1->N2);
+    Capture([&] { t::ChooseMenuItem(*Form1->N2); });
     EXPECT_EQ(Application->HelpFile, "Kestavin.hlp");
     help::ViewerState viewer = help::CurrentViewer();
     EXPECT_TRUE(viewer.visible);
@@ -100,7 +105,7 @@ TEST_F(HelpCommands, MenuItemsOpenTheHelpAtTheirTopics)
     EXPECT_EQ(viewer.topic, "F1");
 
     Application->HelpFile = "Other.hlp"; // each command sets the file again
-    t::ChooseMenuItem(*Form1->N3);
+    Capture([&] { t::ChooseMenuItem(*Form1->N3); });
     EXPECT_EQ(Application->HelpFile, "Kestavin.hlp");
     viewer = help::CurrentViewer();
     EXPECT_TRUE(viewer.visible);
@@ -112,7 +117,7 @@ TEST_F(HelpCommands, F1AnywhereInTheWindowDoesWhatTheMenuItemDoes)
 {
     ASSERT_TRUE(t::ShowAndActivate(*Form1));
     t::Click(*Form1->BitBtn2); // focus on a button, not on the window
-    t::PressKey(*Form1, 112);
+    Capture([&] { t::PressKey(*Form1, 112); });
     const help::ViewerState viewer = help::CurrentViewer();
     EXPECT_TRUE(viewer.visible);
     EXPECT_EQ(viewer.topic, "F1");
@@ -123,7 +128,7 @@ TEST_F(HelpCommands, F1AnywhereInTheWindowDoesWhatTheMenuItemDoes)
 TEST_F(HelpCommands, AMissingHelpFileIsReportedAndTheProgramGoesOn)
 {
     help::SetSearchFolders({::testing::TempDir() + "no-such-folder"});
-    t::ChooseMenuItem(*Form1->N2);
+    Capture([&] { t::ChooseMenuItem(*Form1->N2); });
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("Kestavin.hlp"), std::string::npos) << errors[0];
     EXPECT_NE(errors[0].find("F1"), std::string::npos) << errors[0];

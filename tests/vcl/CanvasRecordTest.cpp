@@ -3,11 +3,13 @@
 #include "support/CanvasMask.h"
 #include "vcl/Bitmap.h"
 #include "vcl/Canvas.h"
+#include "vcl/testing/Recording.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <memory>
+#include <new>
 #include <vector>
 
 namespace {
@@ -28,7 +30,7 @@ TEST(FreshCanvas, IsWhiteWithABlackSolidPenAndAWhiteBrushAtTheOrigin)
     EXPECT_EQ(canvas.Pen->Width, 1);
     EXPECT_EQ(canvas.Brush->Color, vcl::clWhite);
     EXPECT_EQ(canvas.PenPos(), (vcl::TPoint{0, 0}));
-    EXPECT_FALSE(canvas.Recording());
+    EXPECT_FALSE(Recording(canvas));
 }
 
 TEST(CanvasColours, AreStoredAsOpaqueRgbPixels)
@@ -155,11 +157,11 @@ void drawScript(TCanvas& canvas)
 TEST(CanvasRecording, KeepsEveryCallWithThePenAndBrushInForce)
 {
     TBitmap bitmap(20, 20);
-    bitmap.Canvas->StartRecording();
-    EXPECT_TRUE(bitmap.Canvas->Recording());
+    StartRecording(*bitmap.Canvas);
+    EXPECT_TRUE(Recording(*bitmap.Canvas));
     drawScript(*bitmap.Canvas);
-    const std::vector<CanvasCall> calls = bitmap.Canvas->StopRecording();
-    EXPECT_FALSE(bitmap.Canvas->Recording());
+    const std::vector<CanvasCall> calls = StopRecording(*bitmap.Canvas);
+    EXPECT_FALSE(Recording(*bitmap.Canvas));
 
     using vcl::clBlack, vcl::clBlue, vcl::clRed, vcl::clWhite, vcl::psDot, vcl::psSolid;
     const std::vector<CanvasCall> expected{
@@ -182,7 +184,7 @@ TEST(CanvasRecording, ChangesNothingThatIsDrawn)
 {
     TBitmap plain(20, 20);
     TBitmap recorded(20, 20);
-    recorded.Canvas->StartRecording();
+    StartRecording(*recorded.Canvas);
     drawScript(*plain.Canvas);
     drawScript(*recorded.Canvas);
     for (int y = 0; y < 20; ++y)
@@ -194,13 +196,45 @@ TEST(CanvasRecording, ChangesNothingThatIsDrawn)
 TEST(CanvasRecording, StartsEmptyAndEndsAtStop)
 {
     TBitmap bitmap(4, 4);
-    bitmap.Canvas->StartRecording();
+    StartRecording(*bitmap.Canvas);
     bitmap.Canvas->MoveTo(1, 1);
-    bitmap.Canvas->StartRecording();
+    StartRecording(*bitmap.Canvas);
     bitmap.Canvas->LineTo(2, 2);
-    EXPECT_EQ(bitmap.Canvas->StopRecording().size(), 1u);
+    EXPECT_EQ(StopRecording(*bitmap.Canvas).size(), 1u);
     bitmap.Canvas->LineTo(3, 3);
-    EXPECT_TRUE(bitmap.Canvas->StopRecording().empty());
+    EXPECT_TRUE(StopRecording(*bitmap.Canvas).empty());
+}
+
+TEST(CanvasRecording, KeepsEachCanvasToItself)
+{
+    TBitmap first(4, 4);
+    TBitmap second(4, 4);
+    TBitmap unrecorded(4, 4);
+    StartRecording(*first.Canvas);
+    StartRecording(*second.Canvas);
+    first.Canvas->MoveTo(1, 1);
+    unrecorded.Canvas->MoveTo(2, 2);
+    EXPECT_FALSE(Recording(*unrecorded.Canvas));
+    EXPECT_EQ(StopRecording(*first.Canvas), (std::vector<CanvasCall>{{CanvasCall::MoveTo, 1, 1, 0, 0, "", vcl::clBlack, vcl::psSolid, vcl::clWhite}}));
+    second.Canvas->LineTo(3, 3);
+    EXPECT_TRUE(Recording(*second.Canvas)) << "stopping one canvas leaves the other recording";
+    EXPECT_EQ(StopRecording(*second.Canvas), (std::vector<CanvasCall>{{CanvasCall::LineTo, 3, 3, 0, 0, "", vcl::clBlack, vcl::psSolid, vcl::clWhite}}));
+}
+
+// A canvas made where a recording one was destroyed is a canvas of its own.
+TEST(CanvasRecording, EndsWithItsCanvas)
+{
+    TBitmap bitmap(4, 4);
+    alignas(TCanvas) unsigned char storage[sizeof(TCanvas)];
+    auto* canvas = new (storage) TCanvas(bitmap);
+    StartRecording(*canvas);
+    canvas->MoveTo(1, 1);
+    canvas->~TCanvas();
+    canvas = new (storage) TCanvas(bitmap);
+    EXPECT_FALSE(Recording(*canvas));
+    canvas->MoveTo(2, 2);
+    EXPECT_TRUE(StopRecording(*canvas).empty());
+    canvas->~TCanvas();
 }
 
 } // namespace
