@@ -7,7 +7,7 @@
 // Counts for <counted seconds>, beginning <settle seconds> after the first
 // picture, then closes the window and prints key=value lines.
 #include "ui/Entry.h"
-#include "vcl/qt/Probe.h"
+#include "vcl/qt/testing/Probe.h"
 
 #include <sys/resource.h>
 

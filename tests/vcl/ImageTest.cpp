@@ -1,7 +1,7 @@
 #include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 #include "vcl/qt/ImageDisplay.h"
-#include "vcl/qt/Probe.h"
+#include "vcl/qt/testing/Probe.h"
 #include "vcl/qt/QtBridge.h"
 #include "vcl/qt/X11SharedImage.h"
 #include "vcl/testing/Testing.h"

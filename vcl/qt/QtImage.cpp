@@ -1,7 +1,7 @@
 // The image peer: a widget that shows a bitmap 1:1, by the fastest path the
 // platform offers (vcl/qt/ImageDisplay.h).
 #include "ImageDisplay.h"
-#include "Probe.h"
+#include "seam/Probe.h"
 #include "QtBridge.h"
 #include "X11SharedImage.h"
 

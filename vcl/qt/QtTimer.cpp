@@ -1,6 +1,6 @@
 // Timers on Qt's precise timer.
 #include "ImageDisplay.h"
-#include "Probe.h"
+#include "seam/Probe.h"
 
 #include "vcl/backend/Backend.h"
 
