@@ -180,7 +180,7 @@ describe('the menu bar', () => {
     const which = (list, test) => list.flatMap((x, i) => (test(x) ? [i] : []));
     return {
       focus: items.includes(at) ? `bar ${items.indexOf(at)}`
-        : menu >= 0 ? `menu ${menu} item ${entries(menus[menu]).indexOf(at)}` : at?.textContent ?? '',
+        : menu >= 0 ? `menu ${menu} item ${entries(menus[menu]).indexOf(at)}` : (at?.textContent ?? '').slice(0, 40),
       tabStop: which(items, (i) => i.getAttribute('tabindex') === '0'),
       open: which(menus, (m) => !m.hidden),
       expanded: which(items, (i) => i.getAttribute('aria-expanded') === 'true'),
