@@ -3,7 +3,7 @@
 #include "vcl/qt/ImageDisplay.h"
 #include "vcl/qt/testing/Probe.h"
 #include "vcl/qt/QtBridge.h"
-#include "vcl/qt/X11SharedImage.h"
+#include "vcl/qt/testing/X11Read.h"
 #include "vcl/testing/Testing.h"
 
 #include <QApplication>

@@ -2,7 +2,7 @@
 
 #include "ImageDisplay.h"
 #include "QtBridge.h"
-#include "X11SharedImage.h"
+#include "testing/X11Read.h"
 
 #include <QAction>
 #include <QApplication>

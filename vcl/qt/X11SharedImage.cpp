@@ -1,9 +1,10 @@
 #include "X11SharedImage.h"
 
+#include "X11Server.h"
+
 #include <QGuiApplication>
 
 #include <xcb/shm.h>
-#include <xcb/xcb.h>
 
 #include <sys/mman.h>
 #include <unistd.h>
@@ -15,79 +16,10 @@ namespace vcl::detail::x11 {
 
 namespace {
 
-/// An xcb reply, freed with its holder.
-template <class T>
-std::unique_ptr<T, decltype(&std::free)> owned(T* reply)
-{
-    return {reply, &std::free};
-}
-
 xcb_connection_t* qtConnection()
 {
     auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     return x11 ? x11->connection() : nullptr;
-}
-
-// A connection of our own to the server Qt's windows are on (xcb opens the
-// same display Qt did): the puts and their replies never wake Qt's event
-// reader thread, and a reply may wait in our socket until we want it.
-class Server {
-public:
-    Server()
-    {
-        connection_ = xcb_connect(nullptr, &screenNumber_);
-        if (xcb_connection_has_error(connection_))
-            return;
-        auto screens = xcb_setup_roots_iterator(xcb_get_setup(connection_));
-        for (int i = 0; i < screenNumber_ && screens.rem; ++i)
-            xcb_screen_next(&screens);
-        if (!screens.rem)
-            return;
-        screen_ = screens.data;
-        // One context serves every window of the screen's depth.
-        context_ = xcb_generate_id(connection_);
-        xcb_create_gc(connection_, context_, screen_->root, 0, nullptr);
-        qt_ = qtConnection(); // asking Qt costs a lookup of its own each time
-    }
-    ~Server() { xcb_disconnect(connection_); }
-    Server(const Server&) = delete;
-    Server& operator=(const Server&) = delete;
-
-    bool Connected() const { return screen_ != nullptr; }
-    xcb_connection_t* Connection() const { return connection_; }
-    const xcb_screen_t& Screen() const { return *screen_; }
-    xcb_gcontext_t Context() const { return context_; }
-
-    /// Makes sure the server knows the window before we draw into it: Qt
-    /// may still hold the request that made it.
-    void AfterQt() const
-    {
-        if (qt_)
-            xcb_flush(qt_);
-    }
-
-    /// Nothing selects events on our connection, so only errors arrive
-    /// there (a window gone before its last put): nobody waits for them.
-    void DropErrors() const
-    {
-        while (xcb_generic_event_t* event = xcb_poll_for_event(connection_))
-            std::free(event);
-    }
-
-private:
-    xcb_connection_t* connection_ = nullptr;
-    int screenNumber_ = 0;
-    const xcb_screen_t* screen_ = nullptr;
-    xcb_gcontext_t context_ = 0;
-    xcb_connection_t* qt_ = nullptr;
-};
-
-Server& server()
-{
-    // Leaked: bitmaps go away with their images before the process ends, and
-    // a static destructor must not race the platform's own teardown.
-    static Server* instance = new Server;
-    return *instance;
 }
 
 class SharedMemory : public PixelStore {
@@ -230,6 +162,31 @@ void putThroughSocket(const TBitmap& bitmap, xcb_window_t window)
 
 } // namespace
 
+Server::Server()
+{
+    connection_ = xcb_connect(nullptr, &screenNumber_);
+    if (xcb_connection_has_error(connection_))
+        return;
+    auto screens = xcb_setup_roots_iterator(xcb_get_setup(connection_));
+    for (int i = 0; i < screenNumber_ && screens.rem; ++i)
+        xcb_screen_next(&screens);
+    if (!screens.rem)
+        return;
+    screen_ = screens.data;
+    // One context serves every window of the screen's depth.
+    context_ = xcb_generate_id(connection_);
+    xcb_create_gc(connection_, context_, screen_->root, 0, nullptr);
+    qt_ = qtConnection(); // asking Qt costs a lookup of its own each time
+}
+
+Server& server()
+{
+    // Leaked: bitmaps go away with their images before the process ends, and
+    // a static destructor must not race the platform's own teardown.
+    static Server* instance = new Server;
+    return *instance;
+}
+
 bool Available()
 {
     static const bool available = decide();
@@ -270,29 +227,6 @@ void Fill(unsigned long window, int width, int height, std::uint32_t rgb)
     const xcb_rectangle_t all{0, 0, static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height)};
     xcb_poly_fill_rectangle(c, static_cast<xcb_window_t>(window), s.Context(), 1, &all);
     xcb_flush(c);
-}
-
-std::vector<std::uint32_t> Read(unsigned long window, int width, int height)
-{
-    if (!Available() || width <= 0 || height <= 0)
-        return {};
-    Server& s = server();
-    s.AfterQt();
-    xcb_connection_t* c = s.Connection();
-    const auto image = owned(xcb_get_image_reply(
-        c,
-        xcb_get_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, static_cast<xcb_drawable_t>(window), 0, 0,
-                      static_cast<std::uint16_t>(width), static_cast<std::uint16_t>(height), ~0u),
-        nullptr));
-    if (!image || image->depth != 24 ||
-        static_cast<std::size_t>(xcb_get_image_data_length(image.get())) <
-            sizeof(std::uint32_t) * static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
-        return {};
-    const auto* words = reinterpret_cast<const std::uint32_t*>(xcb_get_image_data(image.get()));
-    std::vector<std::uint32_t> pixels(words, words + static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
-    for (std::uint32_t& pixel : pixels)
-        pixel &= 0xFFFFFFu;
-    return pixels;
 }
 
 } // namespace vcl::detail::x11

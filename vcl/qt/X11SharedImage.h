@@ -10,7 +10,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 namespace vcl::detail::x11 {
 
@@ -30,9 +29,5 @@ void Put(const TBitmap& bitmap, unsigned long window);
 
 /// Fills the window with an 0x00RRGGBB colour (an image with no picture yet).
 void Fill(unsigned long window, int width, int height, std::uint32_t rgb);
-
-/// What the server shows in the window (mapped and unobscured), as
-/// 0x00RRGGBB pixels row by row; empty when it shows nothing.
-std::vector<std::uint32_t> Read(unsigned long window, int width, int height);
 
 } // namespace vcl::detail::x11
