@@ -690,6 +690,25 @@ INSTANTIATE_TEST_SUITE_P(Signals, ProgramInterrupted, testing::Values(SIGINT, SI
                                                                                                         : "SIGHUP");
                          });
 
+// Under nohup the hangup was ignored before the program started, and stays
+// ignored: the export goes on until something else ends it.
+TEST(ProgramInterruptedUnderNohup, IgnoresTheHangupAndEndsByTheNextSignal)
+{
+    const ScratchFolder scratch;
+    RunningProgram exporting({"--alfa", "30", "--frames", "3000", "--gif", scratch / "a.gif"},
+                             [] { std::signal(SIGHUP, SIG_IGN); });
+    ASSERT_TRUE(caughtWriting(scratch)) << "the export never started its GIF";
+    kill(exporting.pid(), SIGHUP);
+    // A hangup it took would end it at once; looked at without reaping it.
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    siginfo_t ended{};
+    ASSERT_EQ(waitid(P_PID, static_cast<id_t>(exporting.pid()), &ended, WEXITED | WNOHANG | WNOWAIT), 0);
+    EXPECT_EQ(ended.si_pid, 0) << "the hangup ended it";
+    kill(exporting.pid(), SIGTERM);
+    EXPECT_EQ(exporting.finish().status, 128 + SIGTERM);
+    EXPECT_EQ(scratch.names(), std::vector<std::string>{});
+}
+
 TEST(ProgramTemporaries, AKilledExportsTemporaryIsGoneAfterTheNextRun)
 {
     const ScratchFolder scratch;

@@ -401,8 +401,14 @@ void SafeOutput::failWithErrno() const
 
 void SafeOutput::installSignalHandlers()
 {
-    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP})
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+        // One the program was started ignoring stays ignored: nohup's
+        // hangup, a background job's Ctrl-C.
+        struct sigaction current{};
+        if (sigaction(signalNumber, nullptr, &current) == 0 && current.sa_handler == SIG_IGN)
+            continue;
         std::signal(signalNumber, removePendingAndDie);
+    }
     std::signal(SIGPIPE, SIG_IGN);
 }
 
