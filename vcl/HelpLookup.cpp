@@ -1,8 +1,8 @@
 #include "HelpLookup.h"
 
-#include "Help.h"
 #include "HelpFile.h"
 #include "backend/Backend.h"
+#include "seam/Help.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -16,12 +16,6 @@
 namespace vcl::help {
 
 namespace {
-
-std::vector<std::string>& TestFolders()
-{
-    static std::vector<std::string> folders;
-    return folders;
-}
 
 std::string Quoted(const std::string& path) { return "«" + path + "»"; }
 
@@ -61,8 +55,8 @@ std::string CleanPath(const std::string& path)
 std::vector<std::string> Folders()
 {
     std::vector<std::string> folders;
-    if (!TestFolders().empty()) {
-        folders = TestFolders();
+    if (std::optional<std::vector<std::string>> instead = seam::HelpFoldersInstead()) {
+        folders = std::move(*instead);
     } else {
         const std::optional<std::string> programFolder = backend::ProgramFolder();
         if (!programFolder)
@@ -118,11 +112,6 @@ HelpFileContent ReadHelpFile(const std::string& fileName)
     for (const std::string& folder : folders)
         searched += (searched.empty() ? "" : ", ") + Quoted(backend::DisplayName(folder));
     throw HelpFailure{"файл не найден (искали в папках: " + searched + ")"};
-}
-
-std::vector<std::string> SetSearchFolders(std::vector<std::string> folders)
-{
-    return std::exchange(TestFolders(), std::move(folders));
 }
 
 } // namespace vcl::help

@@ -6,6 +6,7 @@
 #include "HelpFile.h"
 #include "HelpLookup.h"
 #include "backend/Backend.h"
+#include "seam/Help.h"
 
 #include <iostream>
 #include <string_view>
@@ -46,13 +47,6 @@ public:
         file_ = std::move(file);
         ShowTopic(*file_.Find(topic));
         window_->Present();
-    }
-
-    ViewerState State() const
-    {
-        if (!window_ || !window_->Visible())
-            return {};
-        return {true, fileName_, topic_, title_, window_->PlainText()};
     }
 
     void Close()
@@ -97,13 +91,13 @@ private:
     void ShowTopic(const HelpTopic& topic)
     {
         topic_ = topic.id;
-        title_ = topic.title;
         backend::HelpPage page{topic.title, "# " + EscapeMarkdown(topic.title) + "\n\n" + topic.markdown, {},
                                !history_.empty()};
         for (const HelpTopic& other : file_.topics)
             if (const std::string link = "#" + other.id; Target(link))
                 page.links.push_back(link);
         window_->ShowPage(page);
+        seam::HelpTopicShown(fileName_, topic_, topic.title);
     }
 
     // Not owned by a smart pointer: the window must not outlive the platform,
@@ -112,7 +106,6 @@ private:
     backend::HelpWindowPeer* window_ = nullptr;
     std::string fileName_;
     std::string topic_;
-    std::string title_;
     HelpParseResult file_;
     std::vector<std::string> history_;
 };
@@ -121,12 +114,6 @@ Viewer& TheViewer()
 {
     static Viewer viewer;
     return viewer;
-}
-
-std::function<void(const std::string&)>& Reporter()
-{
-    static std::function<void(const std::string&)> reporter;
-    return reporter;
 }
 
 bool IsBareFileName(const std::string& name)
@@ -151,9 +138,7 @@ void OpenTopic(const std::string& fileName, const std::string& topic)
 void Report(const std::string& message) noexcept
 {
     try {
-        if (Reporter()) {
-            Reporter()(message);
-        } else if (backend::CanShowWindows()) {
+        if (backend::CanShowWindows()) {
             backend::ShowMessageBox(backend::MessageKind::Warning, "Справка", message, {});
         } else {
             std::cerr << message << '\n';
@@ -184,16 +169,6 @@ void Jump(const std::string& fileName, const std::string& topic)
         reason = "внутренняя ошибка";
     }
     Report("Не удаётся открыть раздел «" + topic + "» справки «" + file + "»: " + reason + ".");
-}
-
-std::function<void(const std::string&)> SetErrorReporter(std::function<void(const std::string&)> reporter)
-{
-    return std::exchange(Reporter(), std::move(reporter));
-}
-
-ViewerState CurrentViewer()
-{
-    return TheViewer().State();
 }
 
 void CloseViewer()

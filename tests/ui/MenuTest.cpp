@@ -132,8 +132,10 @@ TEST_F(HelpCommands, AMissingHelpFileIsReportedAndTheProgramGoesOn)
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("Kestavin.hlp"), std::string::npos) << errors[0];
     EXPECT_NE(errors[0].find("F1"), std::string::npos) << errors[0];
-    Form1->Timer1Timer(nullptr); // still animating
-    EXPECT_EQ(Model.gridShift, -118.0f);
+    // Still animating (the message box's own loop may have run a tick already).
+    const float before = Model.gridShift;
+    Form1->Timer1Timer(nullptr);
+    EXPECT_EQ(Model.gridShift, before + 2.0f);
 }
 
 } // namespace

@@ -1,4 +1,6 @@
 #include "vcl/Help.h"
+#include "vcl/testing/Help.h"
+#include "vcl/testing/Testing.h"
 #include "vcl/HelpFile.h"
 
 #include "support/HelpSamples.h"
@@ -31,7 +33,6 @@ namespace {
 
 using testing::HasSubstr;
 using vcl::help::CurrentViewer;
-using vcl::help::Jump;
 
 const std::string kProgramHelpFolder = KESTAVIN_SOURCE_DIR "/help";
 
@@ -115,31 +116,36 @@ bool ClickText(QTextBrowser* browser, const QString& text)
     return ClickFragment(browser, [&](const QTextFragment& f) { return f.text() == text; });
 }
 
-// Every test gets its own help folder, collects failure messages instead of
-// showing them, and leaves no help window behind.
+// Every test gets its own help folder, reads and closes the message boxes
+// its jumps show, and leaves no help window behind.
 class HelpViewerTest : public testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_TRUE(folder_.isValid());
-        previousReporter_ = vcl::help::SetErrorReporter([this](const std::string& m) { messages_.push_back(m); });
         previousFolders_ = vcl::help::SetSearchFolders({folder_.path().toStdString()});
     }
 
     void TearDown() override
     {
         vcl::help::CloseViewer();
-        vcl::help::SetErrorReporter(previousReporter_);
         vcl::help::SetSearchFolders(previousFolders_);
     }
 
     QString InFolder(const QString& name) const { return folder_.filePath(name); }
 
+    // A jump whose message boxes land in messages_.
+    void Jump(const std::string& fileName, const std::string& topic)
+    {
+        for (std::string& message :
+             vcl::drive::CaptureMessageBoxes([&] { vcl::help::Jump(fileName, topic); }))
+            messages_.push_back(std::move(message));
+    }
+
     QTemporaryDir folder_;
     std::vector<std::string> messages_;
 
 private:
-    std::function<void(const std::string&)> previousReporter_;
     std::vector<std::string> previousFolders_;
 };
 

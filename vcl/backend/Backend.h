@@ -184,8 +184,6 @@ public:
     /// Shows the window, raises it and gives it the keyboard.
     virtual void Present() = 0;
     virtual bool Visible() const = 0;
-    /// The page as plain text, for tests.
-    virtual std::string PlainText() const = 0;
 };
 
 // ---------------------------------------------------------------------------

@@ -115,8 +115,6 @@ public:
         back_->setEnabled(shown.canGoBack);
     }
 
-    std::string PlainText() const { return browser_->toPlainText().toStdString(); }
-
 protected:
     void keyPressEvent(QKeyEvent* event) override
     {
@@ -183,7 +181,6 @@ public:
     }
 
     bool Visible() const override { return window_ && window_->isVisible(); }
-    std::string PlainText() const override { return window_ ? window_->PlainText() : std::string(); }
 
 private:
     QPointer<HelpWindow> window_;

@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QTest>
+#include <QTextBrowser>
 #include <QTimer>
 
 namespace vcl::drive {
@@ -177,6 +178,15 @@ std::vector<std::uint32_t> GrabControl(TControl& control, int& width, int& heigh
             pixels.push_back(row[x] & 0xFFFFFFu);
     }
     return pixels;
+}
+
+std::optional<std::string> HelpWindowText()
+{
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (top->objectName() == "HelpWindow" && top->isVisible())
+            if (const auto* browser = top->findChild<QTextBrowser*>())
+                return detail::toStdString(browser->toPlainText());
+    return std::nullopt;
 }
 
 } // namespace vcl::drive

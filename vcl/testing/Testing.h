@@ -9,6 +9,7 @@
 #include "vcl/Menus.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -70,5 +71,8 @@ std::vector<std::string> CaptureMessageBoxes(const std::function<void()>& action
 /// What the control's widget shows on screen, grabbed as the platform would
 /// paint it: 0x00RRGGBB pixels, row by row.
 std::vector<std::uint32_t> GrabControl(TControl& control, int& width, int& height);
+
+/// What the program's help window shows, as text; nothing unless one is on show.
+std::optional<std::string> HelpWindowText();
 
 } // namespace vcl::drive

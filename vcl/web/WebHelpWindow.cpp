@@ -7,7 +7,6 @@
 #include <emscripten.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <string>
 #include <unordered_map>
@@ -28,13 +27,6 @@ EM_JS(void, js_help_show_page, (int id, const char* title, const char* markdown,
 });
 EM_JS(void, js_help_present, (int id), { Module.page.helpPresent(id); });
 EM_JS(int, js_help_visible, (int id), { return Module.page.helpVisible(id) ? 1 : 0; });
-EM_JS(char*, js_help_plain_text, (int id), {
-    const text = Module.page.helpPlainText(id);
-    const size = lengthBytesUTF8(text) + 1;
-    const pointer = _malloc(size);
-    stringToUTF8(text, pointer, size);
-    return pointer;
-});
 // clang-format on
 
 class WebHelpWindowPeer;
@@ -73,14 +65,6 @@ public:
 
     void Present() override { js_help_present(id_); }
     bool Visible() const override { return js_help_visible(id_) != 0; }
-
-    std::string PlainText() const override
-    {
-        char* text = js_help_plain_text(id_);
-        std::string result(text);
-        std::free(text);
-        return result;
-    }
 
     void LinkChosen(const std::string& link) { events_.linkChosen(link); }
 

@@ -558,7 +558,6 @@ class KestavinPage {
   helpShowPage(id, title, markdown, links, canGoBack) { this.helpWindows.get(id).showPage(title, markdown, links, canGoBack); }
   helpPresent(id) { this.helpWindows.get(id).present(); }
   helpVisible(id) { return this.helpWindows.get(id).visible; }
-  helpPlainText(id) { return this.helpWindows.get(id).plainText(); }
 
   // Where the shown forms' controls and menu bars are on the screen.
   controlBoxes() {

@@ -267,8 +267,6 @@ class HelpWindow {
 
   get visible() { return !this.dialog.hidden; }
 
-  plainText() { return this.body.innerText; }
-
   close() {
     if (this.dialog.hidden) return;
     this.dialog.hidden = true;
@@ -334,10 +332,6 @@ class MessageBox {
     this.textNode.textContent = text;
     this.dialog.showModal();
     this.okButton.focus();
-  }
-
-  state() {
-    return this.dialog.open ? {open: true, title: this.titleNode.textContent, text: this.textNode.textContent} : {open: false};
   }
 
   dismiss() { if (this.dialog.open) this.dialog.close(); }
