@@ -154,9 +154,9 @@ class HelpWindow {
       const link = e.target.closest('a');
       if (!link) return;
       e.preventDefault();
-      if (link.dataset.link && this.links.has(link.dataset.link)) onLink(link.dataset.link);
+      // Only the page's links keep data-link through the sanitizer.
+      if (link.dataset.link) onLink(link.dataset.link);
     };
-    this.links = new Set();
     this.body.addEventListener('click', follow);
     this.body.addEventListener('keydown', (e) => {
       if (e.key === 'Enter' && !e.altKey && !e.ctrlKey && !e.shiftKey && !e.metaKey && e.target.closest('a[data-link]')) follow(e);
@@ -165,7 +165,6 @@ class HelpWindow {
 
   // `links`: the destinations, as written, of the links that lead somewhere.
   showPage(title, markdown, links, canGoBack) {
-    this.links = new Set(links);
     const hadFocus = this.dialog.contains(document.activeElement);
     this.titleNode.textContent = title;
     let page;
