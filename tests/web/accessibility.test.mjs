@@ -295,7 +295,7 @@ describe('the focus is always in sight', () => {
     await ring('');  // the topic's first link, whatever its text
     assert.ok(await page.evaluate(() => !!document.activeElement.dataset.link), 'Tab goes from the text to its first link');
     await page.keyboard.press('Enter');
-    await page.waitForFunction(() => !document.querySelector('.kv-help-back').disabled);
+    await h.waitFor(page, () => !document.querySelector('.kv-help-back').disabled);
     await page.evaluate(() => document.querySelector('.kv-help-body').focus());
     await page.keyboard.press('Tab');
     await page.keyboard.down('Shift');
@@ -312,7 +312,7 @@ describe('the focus is always in sight', () => {
     await page.keyboard.press('F1');
     await page.waitForSelector('dialog.kv-message[open]');
     // The box takes the focus itself, after a key: it shows the ring.
-    await page.waitForFunction(() => document.activeElement?.classList.contains('kv-message-ok'));
+    await h.waitFor(page, () => document.activeElement?.classList.contains('kv-message-ok'));
     assertRing(await focusRing(page), 'OK');
   }, {expectProblems: true}));
 });

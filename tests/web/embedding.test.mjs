@@ -78,7 +78,7 @@ describe('opened the wrong way', () => {
   test('the site\'s page from disk says to open kestavin.html or use a web server', async () => {
     const page = await h.openPage(browser, pathToFileURL(join(h.site, 'index.html')).href, {ready: false});
     // An engine that lets a page from disk read the files beside it runs the program.
-    await page.waitForFunction(() => document.querySelectorAll('canvas').length === 3
+    await h.waitFor(page, () => document.querySelectorAll('canvas').length === 3
       || !/Загрузка/.test(document.querySelector('.kv-loading')?.textContent ?? 'Загрузка'), {timeout: 30000});
     if (await page.evaluate(() => document.querySelectorAll('canvas').length === 3)) return page.close();
     const text = await loadingText(page);

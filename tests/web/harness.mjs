@@ -113,10 +113,10 @@ export async function serve(folder, overrides = {}, {hooks = true} = {}) {
   const sockets = new Set();
   server.on('connection', (socket) => { sockets.add(socket); socket.on('close', () => sockets.delete(socket)); });
   await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
-  return {
-    url: `http://127.0.0.1:${server.address().port}/`,
-    close: () => new Promise((r) => { for (const s of sockets) s.destroy(); server.close(r); }),
-  };
+  const url = `http://127.0.0.1:${server.address().port}/`;
+  const end = () => { for (const s of sockets) s.destroy(); server.close(); };
+  return kept({url, close: () => new Promise((r) => { for (const s of sockets) s.destroy(); server.close(r); })},
+    `the server at ${url}`, end);
 }
 
 /// A copy of the single file with the hooks inline (their hash added to its
@@ -134,27 +134,93 @@ export function singleFileWithHooks(folder) {
 
 /// The engine, headless, with a profile of its own and nothing that reaches
 /// out to the network. `deviceScaleFactor` sets the screen's pixel ratio
-/// from the start (WebKit cannot change it later).
+/// from the start (WebKit cannot change it later). Every page openPage opens
+/// in it is given `browser.viewport` itself, and checked to be at it.
 export async function launch({deviceScaleFactor = 1} = {}) {
   const program = findEngine();
   const viewport = {width: 1024, height: 768, deviceScaleFactor};
-  if (engine === 'webkit') return launchWebKit(program, {...viewport, miniBrowser: process.env.KESTAVIN_MINIBROWSER});
+  if (engine === 'webkit') {
+    const browser = await launchWebKit(program, {...viewport, miniBrowser: process.env.KESTAVIN_MINIBROWSER});
+    browser.viewport = viewport;
+    return kept(browser, `WebKit (${program})`, () => browser.kill());
+  }
   const profile = mkdtempSync(join(tmpdir(), `kestavin-${engine}-`));
   let browser;
-  if (engine === 'firefox') {
-    browser = await puppeteer.launch({browser: 'firefox', executablePath: program, headless: true, userDataDir: profile,
-      defaultViewport: viewport, extraPrefsFirefox: {'network.dns.disableIPv6': true, 'app.update.enabled': false}});
-  } else {
-    const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
-      '--disable-component-update', '--disable-sync', '--disable-default-apps', '--disable-extensions',
-      '--mute-audio', `--user-data-dir=${profile}`, '--window-size=1024,768'];
-    if (process.getuid?.() === 0) args.push('--no-sandbox');
-    browser = await puppeteer.launch({executablePath: program, headless: true, args, defaultViewport: viewport});
+  try {
+    if (engine === 'firefox') {
+      browser = await puppeteer.launch({browser: 'firefox', executablePath: program, headless: true, userDataDir: profile,
+        defaultViewport: viewport, extraPrefsFirefox: {'network.dns.disableIPv6': true, 'app.update.enabled': false}});
+    } else {
+      const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
+        '--disable-component-update', '--disable-sync', '--disable-default-apps', '--disable-extensions',
+        '--mute-audio', `--user-data-dir=${profile}`, '--window-size=1024,768'];
+      if (process.getuid?.() === 0) args.push('--no-sandbox');
+      browser = await puppeteer.launch({executablePath: program, headless: true, args, defaultViewport: viewport});
+    }
+  } catch (error) {
+    rmSync(profile, {recursive: true, force: true});
+    throw error;
   }
-  const close = browser.close.bind(browser);
-  browser.close = async () => { await close(); rmSync(profile, {recursive: true, force: true}); };
-  return browser;
+  browser.viewport = viewport;
+  const child = browser.process();
+  return kept(browser, `${engine} (${program}, process ${child?.pid})`, () => {
+    child?.kill('SIGKILL');
+    rmSync(profile, {recursive: true, force: true});
+  }, () => rmSync(profile, {recursive: true, force: true}));
 }
+
+// --- a test file ends, in bounded time -------------------------------------
+//
+// A browser or server a failing test leaves open keeps node waiting for
+// ever after its last test. Each is kept here until it is closed; a close
+// that does not come back in time ends the browser's process. Once the
+// tests are done, whatever is still open is named and ended and the file
+// fails; and a file that runs longer than it ever should is ended so, with
+// its reason printed, well before CTest's limit.
+const open = new Map(); // what -> end it
+const CLOSE_SECONDS = 15;
+// CTest's limit for a file is a minute above this (tests/web/CMakeLists.txt).
+const FILE_SECONDS = Number(process.env.KESTAVIN_WEB_FILE_SECONDS) || 180;
+
+function kept(thing, what, end, closed = () => {}) {
+  open.set(what, end);
+  const close = thing.close.bind(thing);
+  thing.close = async () => {
+    let timer;
+    const late = new Promise((resolve) => { timer = setTimeout(() => resolve('late'), CLOSE_SECONDS * 1000); });
+    try {
+      const outcome = await Promise.race([close().then(() => 'closed'), late]);
+      if (outcome === 'late') {
+        console.error(`# ${what} did not close in ${CLOSE_SECONDS} s: ended`);
+        end();
+      } else {
+        closed();
+      }
+    } finally {
+      clearTimeout(timer);
+      open.delete(what);
+    }
+  };
+  return thing;
+}
+
+function endEverything(why) {
+  const left = [...open.keys()];
+  console.error(`# FAILED: ${why}${left.length ? `; still open, now ended: ${left.join('; ')}` : ''}`);
+  console.error(`# node's handles: ${process.getActiveResourcesInfo().join(', ')}`);
+  for (const end of open.values()) {
+    try { end(); } catch (error) { console.error(`# ${error.message}`); }
+  }
+  process.exit(1);
+}
+
+setTimeout(() => endEverything(`the test file ran over ${FILE_SECONDS} s`), FILE_SECONDS * 1000).unref();
+// This hook may run before the file's own after() hooks, which close what
+// the file opened (a close not back in CLOSE_SECONDS ends its browser):
+// whatever holds node once they have had their time is named and ended.
+after(() => {
+  setTimeout(() => endEverything('node was still held after the last test'), (CLOSE_SECONDS + 10) * 1000).unref();
+});
 
 /// The site served and a browser launched for the tests of one file, both
 /// taken down after them: `session.server.url`, `session.browser`.
@@ -177,7 +243,8 @@ export function siteAndBrowser() {
 /// `hooks: false` the page is one served without the hooks: it is ready
 /// once it shows what it draws.
 export async function openPage(browser, url, {holdTimers = false, ready = true, hooks = true} = {}) {
-  const page = await browser.newPage();
+  const page = checkingViewport(await browser.newPage(), browser);
+  await page.setViewport(browser.viewport);
   const problems = [];
   if (page.on) {
     page.on('console', (message) => {
@@ -196,10 +263,61 @@ export async function openPage(browser, url, {holdTimers = false, ready = true, 
   return page;
 }
 
+// Puppeteer's defaultViewport does not reach Firefox's first page (one
+// there showed 1366 x 682): every page is given its viewport itself, and a
+// page that is not at the size and pixel ratio it was given fails the test
+// that gave it.
+function checkingViewport(page, browser) {
+  const set = page.setViewport.bind(page);
+  page.setViewport = async (viewport) => {
+    // Puppeteer sends a screen orientation with every viewport, a command
+    // Firefox ESR 140 does not know; the size and ratio, sent beside it,
+    // take there all the same, as the check below makes sure.
+    await set(viewport).catch((error) => {
+      if (!/unknown command emulation\.setScreenOrientationOverride/.test(error.message)) throw error;
+    });
+    const wanted = [viewport.width, viewport.height,
+      viewport.deviceScaleFactor ?? (engine === 'webkit' ? browser.viewport.deviceScaleFactor : 1)];
+    let seen = [];
+    try {
+      await waitFor(page, (w, h, r) => innerWidth === w && innerHeight === h && devicePixelRatio === r,
+        {timeout: 5000}, ...wanted);
+    } catch (error) {
+      seen = await page.evaluate(() => [innerWidth, innerHeight, devicePixelRatio]).catch(() => ['?', '?', '?']);
+      throw new Error(`the page is at ${seen[0]} x ${seen[1]} CSS pixels and a pixel ratio of ${seen[2]}, `
+        + `not the ${wanted[0]} x ${wanted[1]} at ${wanted[2]} it was given (${error.message})`);
+    }
+  };
+  return page;
+}
+
+// A page that is loading another document has no context to evaluate in
+// for a moment (Chromium reloads a page given a touch screen).
+const navigating = /context was destroyed|Cannot find context|navigat|detached|no such (frame|window)|DiscardedBrowsingContext/i;
+
+/// Waits until `fn(...args)`, run in the page, gives a true value, and gives
+/// it; fails once `timeout` ms have gone by, with what it waited for.
+/// Puppeteer's waitForFunction makes its poller in the page with
+/// Function(), which the page's content security policy refuses in Firefox
+/// ESR 140; a function handed to evaluate is not compiled by the page.
+export async function waitFor(page, fn, {timeout = 30000} = {}, ...args) {
+  const deadline = Date.now() + timeout;
+  for (;;) {
+    try {
+      const value = await page.evaluate(fn, ...args);
+      if (value) return value;
+    } catch (error) {
+      if (!navigating.test(error.message) || Date.now() > deadline) throw error;
+    }
+    if (Date.now() > deadline) throw new Error(`waited ${timeout} ms in vain for ${fn}`);
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+}
+
 /// Waits until the program runs in the page and has drawn its pictures
 /// (without the hooks, until the page shows them).
 export async function whenReady(page, {hooks = true} = {}) {
-  await page.waitForFunction((withHooks) => (!withHooks || globalThis.__kvModule?._kestavin_web_fire)
+  await waitFor(page, (withHooks) => (!withHooks || globalThis.__kvModule?._kestavin_web_fire)
     && document.querySelectorAll('canvas').length === 3, {timeout: 30000}, hooks);
   await settle(page);
 }

@@ -51,7 +51,7 @@ describe('a help file that cannot be shown', () => {
 
         const before = await mainView(page);
         const events = (await h.timerEvents(page)).length;
-        await page.waitForFunction((n) => globalThis.__kvTimerEvents.length >= n + 20, {timeout: 10000}, events);
+        await h.waitFor(page, (n) => globalThis.__kvTimerEvents.length >= n + 20, {timeout: 10000}, events);
         await h.settle(page);
         assert.ok(await mainView(page) !== before, 'the timer goes on while the box is up');
 
@@ -190,7 +190,7 @@ describe('a help file on its way', () => {
     const server = await h.serve(h.site, {'/Kestavin.hlp': stalling});
     const page = await h.openPage(browser, server.url);
     try {
-      await page.waitForFunction(() => globalThis.__kvTimerEvents.length >= 20, {timeout: 5000});
+      await h.waitFor(page, () => globalThis.__kvTimerEvents.length >= 20, {timeout: 5000});
       assert.equal(await page.$('dialog.kv-message[open]'), null);
       const asked = Date.now();
       await page.keyboard.press('F1');

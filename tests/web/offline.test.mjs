@@ -89,7 +89,7 @@ async function waitFor(condition, what, ms = 30000) {
 async function assertRuns(page, what) {
   assert.equal(await page.evaluate(() => document.querySelectorAll('canvas').length), 3, `${what}: three pictures`);
   const events = (await h.timerEvents(page)).length;
-  await page.waitForFunction((n) => globalThis.__kvTimerEvents.length >= n + 20, {timeout: 10000}, events);
+  await h.waitFor(page, (n) => globalThis.__kvTimerEvents.length >= n + 20, {timeout: 10000}, events);
   assert.deepEqual(await h.problems(page), [], what);
 }
 async function helpCaption(page) {

@@ -46,7 +46,7 @@ async function addedGlobals(url, blankUrl) {
   const blank = await h.openPage(browser, blankUrl, {ready: false, hooks: false});
   // Waited on as the page is, so that what the driver puts into a page it
   // waits on (puppeteer's query helpers) is in both.
-  await blank.waitForFunction(() => document.readyState === 'complete', {timeout: 10000});
+  await h.waitFor(blank, () => document.readyState === 'complete', {timeout: 10000});
   await h.settle(blank);
   const base = new Set(await ownGlobals(blank));
   await blank.close();

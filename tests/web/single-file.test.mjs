@@ -52,7 +52,7 @@ describe('the single file', () => {
   test('runs the animation on the browser\'s timer', async () => {
     const page = await h.openPage(browser, url);
     const first = (await h.canvases(page))[0].pixels.join(',');
-    await page.waitForFunction((b) => document.querySelector('canvas').toDataURL() !== b, {timeout: 10000},
+    await h.waitFor(page, (b) => document.querySelector('canvas').toDataURL() !== b, {timeout: 10000},
       await page.evaluate(() => document.querySelector('canvas').toDataURL()));
     assert.notEqual((await h.canvases(page))[0].pixels.join(','), first, 'the main view moves');
     assert.deepEqual(await h.problems(page), []);

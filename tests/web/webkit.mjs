@@ -243,6 +243,12 @@ class WebKitBrowser {
   async close() {
     for (const page of [...this.pagesOpen]) await page.close();
   }
+
+  // Every page's driver ended at once, for a browser that does not close;
+  // its MiniBrowser goes with the display.
+  kill() {
+    for (const page of this.pagesOpen) page.process.kill('SIGKILL');
+  }
 }
 
 export async function launchWebKit(driverPath, options) {
