@@ -24,7 +24,10 @@
 #include <sstream>
 #include <string>
 
+#include <cerrno>
+#include <cstring>
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 namespace {
@@ -37,30 +40,60 @@ constexpr int kClicksPerSecond = 1000 / kClickEveryMs;
 constexpr int kWarmUpSeconds = 5; // fonts, glyph caches and the X connection settle
 constexpr int kClicksPerSweep = 72; // -360 to 360 in steps of 10
 
-/// Standard error goes to a file for as long as this lives.
+/// Standard error goes to a file in memory for as long as this lives: a
+/// file no one else can own or fill, that nothing leaves behind. The
+/// capture proves it works: a line written through it must come back.
 class CapturedStderr {
 public:
-    CapturedStderr() : path_(::testing::TempDir() + "kestavin-soak-stderr.txt")
+    CapturedStderr()
     {
         std::fflush(stderr);
+        file_ = memfd_create("kestavin-soak-stderr", MFD_CLOEXEC);
+        if (file_ < 0) {
+            problem_ = std::string("memfd_create: ") + std::strerror(errno);
+            return;
+        }
         saved_ = dup(2);
-        const int file = open(path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        dup2(file, 2);
-        close(file);
+        if (saved_ < 0 || dup2(file_, 2) < 0) {
+            problem_ = std::string("cannot put standard error in the capture: ") + std::strerror(errno);
+            restore();
+            return;
+        }
+        std::fputs(kProbe, stderr);
+        std::fflush(stderr);
     }
-    ~CapturedStderr() { restore(); }
+    ~CapturedStderr()
+    {
+        restore();
+        if (file_ >= 0)
+            close(file_);
+    }
+    CapturedStderr(const CapturedStderr&) = delete;
+    CapturedStderr& operator=(const CapturedStderr&) = delete;
 
-    /// Restores standard error and gives what was written meanwhile.
+    /// Why standard error is not captured; empty when it is.
+    const std::string& problem() const { return problem_; }
+
+    /// Restores standard error and gives what was written meanwhile, the
+    /// probe line aside; sets problem() when the probe is not there.
     std::string finish()
     {
         restore();
-        std::ifstream in(path_);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
+        std::string text;
+        char buffer[4096];
+        ssize_t n = 0;
+        for (off_t at = 0; file_ >= 0 && (n = pread(file_, buffer, sizeof buffer, at)) > 0; at += n)
+            text.append(buffer, static_cast<std::size_t>(n));
+        if (text.rfind(kProbe, 0) != 0) {
+            problem_ = "the capture did not keep the line written through it";
+            return text;
+        }
+        return text.substr(std::strlen(kProbe));
     }
 
 private:
+    static constexpr const char* kProbe = "standard error captured\n";
+
     void restore()
     {
         if (saved_ < 0)
@@ -71,8 +104,9 @@ private:
         saved_ = -1;
     }
 
-    std::string path_;
+    int file_ = -1;
     int saved_ = -1;
+    std::string problem_;
 };
 
 TEST(WindowSoak, ClicksEvery50MsAndAViewSwitchEverySecondLeakNothingAndSayNothing)
@@ -81,6 +115,7 @@ TEST(WindowSoak, ClicksEvery50MsAndAViewSwitchEverySecondLeakNothingAndSayNothin
     ASSERT_GT(seconds, kWarmUpSeconds);
 
     CapturedStderr captured;
+    ASSERT_EQ(captured.problem(), "");
     Model = MotionModel{};
     Model.initDerived();
     vcl::Application->Initialize();
@@ -116,6 +151,7 @@ TEST(WindowSoak, ClicksEvery50MsAndAViewSwitchEverySecondLeakNothingAndSayNothin
     Form1 = nullptr;
     const std::string errors = captured.finish();
 
+    ASSERT_EQ(captured.problem(), "");
     EXPECT_EQ(stalledSeconds, 0);
     EXPECT_EQ(errors, "");
     if (soak::kResidentMemoryMeaningful) {

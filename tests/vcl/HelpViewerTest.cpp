@@ -277,7 +277,9 @@ TEST_F(HelpViewerTest, TopicsAtTheNestingLimitAreShownWhole)
         EXPECT_EQ(CurrentViewer().topic, id);
         EXPECT_THAT(CurrentViewer().plainText, HasSubstr("внутри")) << id;
         EXPECT_THAT(CurrentViewer().plainText, testing::Not(HasSubstr("> внутри"))) << id << ": shown as markup";
-        HelpWindow()->grab(); // laid out and painted
+        QWidget* window = HelpWindow();
+        ASSERT_NE(window, nullptr) << id << ": no help window";
+        window->grab(); // laid out and painted
     }
 }
 
@@ -416,6 +418,7 @@ TEST_F(ProgramHelpViewerTest, OpensBothMenuTopicsInOneReusedWindow)
     EXPECT_EQ(viewer.fileName, "Kestavin.hlp");
     EXPECT_EQ(viewer.topic, "F1");
     EXPECT_EQ(viewer.title, "Заряженная частица в магнитном поле");
+    ASSERT_NE(HelpWindow(), nullptr);
     EXPECT_EQ(HelpWindow()->windowTitle().toStdString(), viewer.title);
     EXPECT_THAT(viewer.plainText, HasSubstr("Заряженная частица в магнитном поле")) << "the title heads the page";
     EXPECT_THAT(viewer.plainText, HasSubstr("v∥ = v · cos α"));
@@ -444,6 +447,7 @@ TEST_F(ProgramHelpViewerTest, ClickingALinkOpensItsTopicAndBackReturns)
     ASSERT_TRUE(ClickLink(browser, "#Lesson"));
     EXPECT_EQ(CurrentViewer().topic, "Lesson");
 
+    ASSERT_NE(HelpWindow(), nullptr);
     auto* back = HelpWindow()->findChild<QToolButton*>();
     ASSERT_NE(back, nullptr);
     back->click();
@@ -500,6 +504,7 @@ TEST_F(HelpViewerTest, LoadsNoImageFromDisk)
     Jump("Kestavin.hlp", "A");
     QTextBrowser* browser = HelpBrowser();
     ASSERT_NE(browser, nullptr);
+    ASSERT_NE(HelpWindow(), nullptr);
     HelpWindow()->grab(); // lays out and paints the page, images included
     for (const QString& source : sources) {
         const QVariant resource = browser->document()->resource(QTextDocument::ImageResource, QUrl(source));
