@@ -1,7 +1,11 @@
 // Writes ModelTable.h, the motion model's numbers worked out afresh from its
 // rules, for the tests that pin the model bit for bit. It shares no code
-// with the model: a change in how the model computes shows as a difference
-// from this table, not as a second copy of the same change.
+// with the model, and its rules are written from their wording, not from the
+// model's code: a change in how the model computes shows as a difference
+// from this table, not as a second copy of the same change. Before it writes
+// anything it checks its reading against the examples the rules work out
+// (differencesFromTheRulesExamples), so that a misreading both might share
+// stops it.
 //
 // The rules, as the demonstration has them: every quantity is a 32-bit
 // float; each rule evaluates its expression in double from the stored values
@@ -21,6 +25,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -80,13 +85,32 @@ State atAngle(int degrees)
     return s;
 }
 
-/// Past a bound: the opposite bound, overshoot dropped; two separate tests.
-float keptWithin(float value, float bound)
+/// Where a value lies against the closed range [-bound, bound]: a bound
+/// itself is inside (the rules' comparisons are strict).
+enum class Side { Inside, Above, Below };
+
+Side sideOf(float value, float bound)
 {
     if (value > bound)
-        value = -bound;
-    if (-bound > value)
-        value = bound;
+        return Side::Above;
+    if (value < -bound)
+        return Side::Below;
+    return Side::Inside; // NaN too: neither comparison holds
+}
+
+/// A value gone out of the range starts again at the far end of it, all of
+/// its overshoot forgotten. The rules' second test comes after the first has
+/// put the value at -bound, where it cannot hold: one answer per side.
+float keptWithin(float value, float bound)
+{
+    switch (sideOf(value, bound)) {
+    case Side::Above:
+        return -bound;
+    case Side::Below:
+        return bound;
+    case Side::Inside:
+        break;
+    }
     return value;
 }
 
@@ -244,10 +268,59 @@ void printParticles()
     std::printf("};\n\n");
 }
 
+/// This reading of the rules against the examples the rules themselves
+/// work out: a reading that gets them wrong writes no table. Returns what
+/// differs, empty when all agree.
+std::vector<std::string> differencesFromTheRulesExamples()
+{
+    std::vector<std::string> wrong;
+    const auto expect = [&](bool holds, const std::string& what) {
+        if (!holds)
+            wrong.push_back(what);
+    };
+    State s = atAngle(0);
+    expect(s.vAlong == 20.0f && s.vAcross == 0.0f && s.orbitRadius == 0.0f, "the start's speeds");
+    // gridShift: -120, -118, ..., 118, 120 (a bound stays), then 122 comes
+    // back as -120: a cycle of 121 ticks. chargeShift: 0, -1, ..., -200
+    // (stays), then -201 comes back as 200 and falls again.
+    for (int tick = 1; tick <= 2 * 121; ++tick) {
+        advance(s);
+        const int inCycle = tick % 121;
+        expect(s.gridShift == float(-120 + 2 * inCycle), "gridShift after tick " + std::to_string(tick));
+        const float charge = tick <= 200 ? float(-tick) : float(200 - (tick - 201));
+        expect(s.chargeShift == charge, "chargeShift after tick " + std::to_string(tick));
+    }
+    const auto near = [](float value, double wanted, double within) { return std::fabs(double(value) - wanted) <= within; };
+    s = atAngle(10);
+    expect(s.alfa == 10.0f && near(s.alfaRad, 0.17452008, 5e-9) && near(s.vAlong, 19.6962, 5e-5)
+               && near(s.vAcross, 3.47271, 5e-6) && near(s.orbitRadius, 17.3636, 5e-5),
+           "one click up");
+    s = atAngle(90);
+    expect(near(s.vAlong, 0.0023142, 5e-8) && near(s.vAcross, 20.0, 5e-6), "90 degrees");
+    s = atAngle(180);
+    expect(near(s.vAlong, -20.0, 5e-6) && near(s.vAcross, 0.0046283, 5e-8), "180 degrees");
+    const float gridBefore = s.gridShift, chargeBefore = s.chargeShift;
+    advance(s);
+    // The planes move up, out of the range at once from -120: back at 120.
+    expect(s.gridShift == 120.0f && gridBefore == -120.0f, "180 degrees: the planes go up past -120 to 120");
+    expect(s.chargeShift > chargeBefore, "180 degrees: the particle moves down");
+    s = atAngle(-10);
+    expect(near(s.vAcross, -3.47271, 5e-6) && near(s.orbitRadius, -17.3636, 5e-5), "one click down");
+    s = atAngle(360);
+    expect(near(s.vAlong, 19.999998, 5e-7) && near(s.vAcross, -0.0092567, 5e-8), "360 degrees");
+    return wrong;
+}
+
 } // namespace
 
 int main()
 {
+    if (const std::vector<std::string> wrong = differencesFromTheRulesExamples(); !wrong.empty()) {
+        std::fprintf(stderr, "make_model_table: this reading of the rules misses their own examples:\n");
+        for (const std::string& what : wrong)
+            std::fprintf(stderr, "  %s\n", what.c_str());
+        return 1;
+    }
     std::printf("// The motion model's numbers, worked out from its rules by MakeModelTable.cpp\n"
                 "// beside this file. Made by that program, never edited by hand.\n"
                 "#pragma once\n\n#include <cstdint>\n\nnamespace model_table {\n\n");
