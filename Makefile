@@ -74,13 +74,14 @@ test:
 	@scripts/timed $(TIMES) "packages" -- $(MAKE) --no-print-directory test-deps
 	@scripts/timed $(TIMES) "build" -- $(MAKE) --no-print-directory build
 	@scripts/timed $(TIMES) "browser build" -- $(MAKE) --no-print-directory web
-	@scripts/timed $(TIMES) "tests" -- sh -c 'cd $(BUILD) && ctest --output-on-failure -j $(JOBS)'
+	@scripts/timed $(TIMES) "tests" -- sh -c 'cd $(BUILD) && ctest --output-on-failure -j $(JOBS); \
+		status=$$?; $(CURDIR)/scripts/skipped .; exit $$status'
 	@scripts/timed $(TIMES) "sanitizer build" -- sh -c 'cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(SANITIZE_FLAGS)" -DKESTAVIN_SANITIZE=$(SANITIZERS) -DKESTAVIN_WERROR=ON \
 		-DKESTAVIN_WEB_TESTS=OFF >/dev/null && \
 		cmake --build $(SANITIZE_BUILD) -j $(JOBS) --target sanitizer_tests'
 	@scripts/timed $(TIMES) "sanitizer tests" -- sh -c 'cd $(SANITIZE_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) \
-		-E "$(SANITIZER_SKIPS)"'
+		-E "$(SANITIZER_SKIPS)"; status=$$?; $(CURDIR)/scripts/skipped .; exit $$status'
 	@scripts/timed --report $(TIMES)
 
 # libFuzzer on the form-definition and help-file readers, FUZZ_SECONDS each

@@ -129,7 +129,7 @@ TEST_P(ProgramFullDisk, ExitsWith1NamingTheFileAndLeavesOnlyWholeFiles)
     const SmallDisk disk;
     if (!disk.mounted())
         GTEST_SKIP() << "cannot mount a small tmpfs to fill (" << disk.whyNot()
-                     << "); the full-disk cases need root";
+                     << "): the full-disk cases run in a mount namespace, scripts/in-mount-namespace";
     disk.fillLeaving(c.room);
 
     // The same export where there is room, for what whole files hold.

@@ -168,14 +168,15 @@ std::ostream& operator<<(std::ostream& out, const Start& start) { return out << 
 class ProgramStart : public ::testing::TestWithParam<Start> {};
 
 /// The command that runs the rest in a mount namespace of its own where
-/// /tmp is read-only, or "" where no such namespace can be made here.
+/// /tmp is read-only (scripts/in-mount-namespace: any user may make one),
+/// or "" where no such namespace can be made here.
 std::string withReadOnlyTmp()
 {
-    const std::string command =
-        "unshare --mount --propagation private sh -c 'mount --bind /tmp /tmp && mount -o remount,bind,ro /tmp && "
-        "exec \"$0\" \"$@\"' ";
+    const std::string command = KESTAVIN_SOURCE_DIR "/scripts/in-mount-namespace sh -c 'mount --bind /tmp /tmp && "
+                                "mount -o remount,bind,ro /tmp && exec \"$0\" \"$@\"' ";
     static const bool possible =
-        std::system((command + "sh -c '! touch /tmp/kestavin-read-only-probe' 2>/dev/null").c_str()) == 0;
+        std::system((command + "sh -c '! touch /tmp/kestavin-read-only-probe || { rm -f /tmp/kestavin-read-only-probe; "
+                               "false; }' 2>/dev/null").c_str()) == 0;
     return possible ? command : "";
 }
 
@@ -217,8 +218,9 @@ TEST_P(ProgramStart, WithoutAUsablePlatformSaysWhatFailedInOneLineAndExits1)
 // the libraries under the platform say while it starts.
 TEST_P(ProgramStart, WithTmpReadOnlySaysTheSameOneLine)
 {
-    if (withReadOnlyTmp().empty())
-        GTEST_SKIP() << "cannot make /tmp read-only in a mount namespace here (needs root and unshare)";
+    ASSERT_NE(withReadOnlyTmp(), "") << "cannot make /tmp read-only in a mount namespace here: "
+                                        "scripts/in-mount-namespace needs unshare (util-linux) and, as a user, "
+                                        "user namespaces (sysctl user.max_user_namespaces)";
     ExpectsTheOneLineOfTheStart(GetParam(), true);
 }
 
