@@ -128,6 +128,43 @@ describe('a help file that tries to reach out', () => {
   });
 });
 
+describe('a link the help window reports', () => {
+  // The page reports whatever link it is made to (a page changed after it
+  // loaded, an engine's fault): the program holds each to its rule, "#" and
+  // a topic's id of the file shown, and follows nothing else.
+  test('leads nowhere unless it is "#" and a topic\'s id of the file', async () => {
+    const server = await h.serve(h.site, {'/Kestavin.hlp': valid('Текст.')});
+    const page = await h.openPage(browser, server.url);
+    try {
+      await page.keyboard.press('F1');
+      await page.waitForSelector('.kv-help:not([hidden])');
+      const caption = () => page.$eval('.kv-help-caption', (c) => c.textContent);
+      const report = async (link) => {
+        await page.evaluate((l) => {
+          const a = document.createElement('a');
+          a.className = 'kv-test-link';
+          a.textContent = 'ссылка';
+          a.dataset.link = l;
+          document.querySelector('.kv-help-body').append(a);
+        }, link);
+        await page.click('.kv-help-body a.kv-test-link');
+        await h.settle(page);
+        await page.evaluate(() => document.querySelector('.kv-help-body a.kv-test-link')?.remove());
+      };
+      for (const link of ['xAbout', '/About', '?About', 'About', '#About#', '#about', '# About', '#F1', '#Nowhere']) {
+        await report(link);
+        assert.equal(await caption(), 'Справка', `${link} was followed`);
+      }
+      await report('#About');
+      assert.equal(await caption(), 'О программе', 'the link the rule allows is followed');
+      assert.deepEqual(await h.problems(page), []);
+    } finally {
+      await page.close();
+      await server.close();
+    }
+  });
+});
+
 describe('what a topic may hold', () => {
   const openTopic = async (body) => {
     const server = await h.serve(h.site, {'/Kestavin.hlp': valid(body)});
