@@ -73,6 +73,8 @@ public:
     /// with the topic's title.
     bool OpenHelpWithF1(const std::string& topicTitle);
     std::string Output() const { return program_ ? program_->Log() : std::string(); }
+    /// The process started: the program's own where the command execs it.
+    int Pid() const { return program_ ? program_->pid() : -1; }
 
 private:
     std::unique_ptr<TempDir> temp_;
