@@ -3,6 +3,8 @@
 # are named here, not taken from the build, so that a build that lost one is
 # caught.
 set(engines chromium firefox webkit)
+# Listed in the browser tests' own folder: a listing at the top would write
+# the build's LastTest.log over the log of the run this test is part of.
 execute_process(COMMAND ${CTEST} -N WORKING_DIRECTORY ${BUILD_DIR} OUTPUT_VARIABLE listing RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "ctest -N failed in ${BUILD_DIR}")
