@@ -30,6 +30,9 @@ const screens = [
   {width: 1024, height: 600, ratio: 2, blocks: 2},
   {width: 640, height: 360, ratio: 2, blocks: 1},
   {width: 360, height: 640, ratio: 2, blocks: 1},
+  // Odd sizes, where centring alone puts the form on half pixels.
+  {width: 1365, height: 767, ratio: 1, blocks: 1},
+  {width: 1365, height: 767, ratio: 2, blocks: 3},
 ];
 
 // The test display for WebKit is 3840 x 2400 device pixels, and its
@@ -84,7 +87,9 @@ describe('the form fills the screen, crisply', () => {
         assert.ok(Math.abs(seen.canvas.width * screen.ratio - 441 * k) < 0.01, `Image1 is ${seen.canvas.width * screen.ratio} device pixels wide`);
         // On whole device pixels, every bitmap pixel a uniform k x k block,
         // the bitmap the desktop program's (text cells aside).
-        assert.ok(Math.abs(seen.canvas.left * screen.ratio - Math.round(seen.canvas.left * screen.ratio)) < 0.01);
+        for (const side of ['left', 'top'])
+          assert.ok(Math.abs(seen.canvas[side] * screen.ratio - Math.round(seen.canvas[side] * screen.ratio)) < 0.01,
+            `Image1's ${side} is at ${seen.canvas[side] * screen.ratio} device pixels`);
         const [bitmap] = await h.canvases(page);
         const [expected] = h.desktopPictures({ticks: 1});
         assert.deepEqual(h.differences(bitmap, expected, (await h.textCells(page))[0]), []);
