@@ -5,6 +5,7 @@
 #include "seam/Help.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
@@ -85,10 +86,19 @@ HelpFileContent ReadHelpFile(const std::string& fileName)
 {
     namespace fs = std::filesystem;
     const std::vector<std::string> folders = Folders();
+    // A file the system would not let us look at (a folder on the way we may
+    // not search) may be there: unless a later folder has one, that is what
+    // is said, with the system's reason, not that there is none.
+    std::optional<HelpFailure> unreadable;
     for (const std::string& folder : folders) {
         const std::string path = FilePath(folder, fileName);
         std::error_code error;
         const fs::file_status status = fs::status(path, error);
+        if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory) {
+            if (!unreadable)
+                unreadable = HelpFailure{"файл не читается: " + error.message(), path};
+            continue;
+        }
         if (!fs::exists(status))
             continue;
         if (fs::is_directory(status))
@@ -97,9 +107,11 @@ HelpFileContent ReadHelpFile(const std::string& fileName)
             throw HelpFailure{"это не обычный файл", path};
         if (const std::uintmax_t size = fs::file_size(path, error); !error && size > kMaxHelpFileSize)
             throw HelpFailure{"файл больше 1 МиБ", path};
+        errno = 0;
         std::ifstream file(path, std::ios::binary);
         if (!file)
-            throw HelpFailure{"файл не читается", path};
+            throw HelpFailure{errno ? "файл не читается: " + std::generic_category().message(errno) : "файл не читается",
+                              path};
         // One byte more than allowed, in case the file grew since its size was taken.
         std::string bytes(kMaxHelpFileSize + 1, '\0');
         file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -108,6 +120,8 @@ HelpFileContent ReadHelpFile(const std::string& fileName)
         bytes.resize(static_cast<std::size_t>(file.gcount()));
         return {path, std::move(bytes)};
     }
+    if (unreadable)
+        throw *unreadable;
     std::string searched;
     for (const std::string& folder : folders)
         searched += (searched.empty() ? "" : ", ") + Quoted(backend::DisplayName(folder));

@@ -25,9 +25,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include <linux/capability.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace {
 
@@ -224,6 +231,9 @@ INSTANTIATE_TEST_SUITE_P(
                 "ошибка в строке 3: в разделе «F1» больше 16 уровней вложенности", true},
         BadHelp{"FolderInTheFilesPlace", "Kestavin.hlp", "F1",
                 [](const QString& f) { QDir(f).mkdir("Kestavin.hlp"); }, "папка", true},
+        BadHelp{"SymbolicLinkLoop", "Kestavin.hlp", "F1",
+                [](const QString& f) { QFile::link(f + "/Kestavin.hlp", f + "/Kestavin.hlp"); },
+                "файл не читается: ", true},
         // Each name below would reach a good help file if it were followed.
         BadHelp{"NameWithAFolder", "sub/Kestavin.hlp", "A",
                 [](const QString& f) { Put(f, "sub/Kestavin.hlp", kTwoTopics); }, "без папки"},
@@ -233,6 +243,50 @@ INSTANTIATE_TEST_SUITE_P(
         BadHelp{"DotDot", "..", "A", [](const QString&) {}, "без папки"},
         BadHelp{"EmptyName", "", "F1", [](const QString&) {}, "без папки"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// For as long as it lives, this thread's file permissions hold for it even
+// as root: the powers to pass them are out of its effective set.
+class FilePermissionsHold {
+public:
+    FilePermissionsHold()
+    {
+        if (syscall(SYS_capget, &header_, saved_) != 0)
+            return;
+        __user_cap_data_struct lowered[2] = {saved_[0], saved_[1]};
+        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
+        lowered_ = syscall(SYS_capset, &header_, lowered) == 0;
+    }
+    ~FilePermissionsHold()
+    {
+        if (lowered_)
+            syscall(SYS_capset, &header_, saved_);
+    }
+    FilePermissionsHold(const FilePermissionsHold&) = delete;
+    FilePermissionsHold& operator=(const FilePermissionsHold&) = delete;
+
+private:
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2]{};
+    bool lowered_ = false;
+};
+
+// The file is there, in a folder the reader may not search: the message says
+// it cannot be read, with the system's reason, not that there is none.
+TEST_F(HelpViewerTest, AFileInAFolderThatCannotBeSearchedIsReportedUnreadableWithTheSystemsReason)
+{
+    WriteFile(InFolder("Kestavin.hlp"), kTwoTopics);
+    const QByteArray folder = QFile::encodeName(folder_.path());
+    ASSERT_EQ(chmod(folder.constData(), 0), 0);
+    {
+        const FilePermissionsHold hold;
+        Jump("Kestavin.hlp", "A");
+    }
+    ASSERT_EQ(chmod(folder.constData(), 0700), 0);
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_THAT(messages_.front(), HasSubstr("справки «" + InFolder("Kestavin.hlp").toStdString() + "»"));
+    EXPECT_THAT(messages_.front(), HasSubstr(std::string("файл не читается: ") + std::strerror(EACCES)));
+    EXPECT_EQ(HelpWindow(), nullptr);
+}
 
 TEST_F(HelpViewerTest, AFileOfExactlyTheLimitOpens)
 {

@@ -92,10 +92,13 @@ EMSCRIPTEN_KEEPALIVE void kestavin_web_help_link(int id, const char* link)
     const auto found = windows.find(id);
     if (found == windows.end())
         return;
+    // As every entry from the page: nothing thrown reaches the page's script.
     try {
         found->second->LinkChosen(link);
     } catch (const std::exception& e) {
         std::fprintf(stderr, PROGRAM_NAME ": %s\n", e.what());
+    } catch (...) {
+        std::fputs(PROGRAM_NAME ": unknown error\n", stderr);
     }
 }
 
