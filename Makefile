@@ -2,6 +2,15 @@
 BUILD ?= build
 JOBS ?= $(shell nproc)
 
+# The builds' own makes (cmake --build) say nothing of the folders they enter.
+MAKEFLAGS += --no-print-directory
+# Qt needs a UTF-8 locale and says so at every start where there is none (a
+# bare system's root shell): there the program and the tests take C.UTF-8's
+# character set.
+ifneq ($(shell locale charmap 2>/dev/null),UTF-8)
+export LC_CTYPE := C.UTF-8
+endif
+
 .PHONY: all deps run-deps test-deps bench-deps fuzz-deps web-deps configure build run test bench package clean fuzz soak memcheck
 
 all: build
@@ -37,7 +46,7 @@ run: run-deps
 	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTAVIN_WERROR=ON \
 		$(if $(wildcard $(BUILD)/CMakeCache.txt),,-DKESTAVIN_TESTS=OFF) >/dev/null
 	@cmake --build $(BUILD) -j $(JOBS) --target kestavin kestavin-frames
-	$(BUILD)/ui/kestavin
+	@scripts/with-runtime-folder $(BUILD)/ui/kestavin
 
 # The suite, then the whole suite again built with AddressSanitizer,
 # UndefinedBehaviorSanitizer (float-to-int overflow included: every pixel is

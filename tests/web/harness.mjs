@@ -8,7 +8,7 @@
 // unless told to serve the page as it ships.
 import {execFileSync} from 'node:child_process';
 import {createHash} from 'node:crypto';
-import {existsSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync} from 'node:fs';
+import {existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, statSync, writeFileSync} from 'node:fs';
 import {createServer} from 'node:http';
 import {tmpdir} from 'node:os';
 import {extname, join, normalize, sep} from 'node:path';
@@ -469,9 +469,16 @@ export function desktopPictures({alfa = 0, view = 'charge', ticks = 0}) {
   if (!framesProgram || !existsSync(framesProgram)) throw new Error(`KESTAVIN_FRAMES (${framesProgram}) is not built`);
   const out = mkdtempSync(join(tmpdir(), 'kestavin-frames-'));
   try {
-    execFileSync(framesProgram, ['--alfa', String(alfa), '--view', view, '--ticks', String(ticks), '--out', out],
-      {env: {...process.env, QT_QPA_PLATFORM: 'offscreen'}, stdio: ['ignore', 'ignore', 'inherit']});
-    return [1, 2, 3].map((n) => decodePng(readFileSync(join(out, `image${n}.png`))));
+    // A runtime folder of its own where the session has none, as Qt wants one.
+    const env = {...process.env, QT_QPA_PLATFORM: 'offscreen'};
+    if (!env.XDG_RUNTIME_DIR) {
+      env.XDG_RUNTIME_DIR = join(out, 'runtime');
+      mkdirSync(env.XDG_RUNTIME_DIR, {mode: 0o700});
+    }
+    mkdirSync(join(out, 'frames'));
+    execFileSync(framesProgram, ['--alfa', String(alfa), '--view', view, '--ticks', String(ticks), '--out', join(out, 'frames')],
+      {env, stdio: ['ignore', 'ignore', 'inherit']});
+    return [1, 2, 3].map((n) => decodePng(readFileSync(join(out, 'frames', `image${n}.png`))));
   } finally {
     rmSync(out, {recursive: true, force: true});
   }
