@@ -169,10 +169,12 @@ class ProgramStart : public ::testing::TestWithParam<Start> {};
 
 /// The command that runs the rest in a mount namespace of its own where
 /// /tmp is read-only (scripts/in-mount-namespace: any user may make one),
-/// or "" where no such namespace can be made here.
+/// or "" where no such namespace can be made here. The bind takes what is
+/// mounted under /tmp along (--rbind): in a user namespace a bind that would
+/// uncover what another mount hides is refused.
 std::string withReadOnlyTmp()
 {
-    const std::string command = KESTAVIN_SOURCE_DIR "/scripts/in-mount-namespace sh -c 'mount --bind /tmp /tmp && "
+    const std::string command = KESTAVIN_SOURCE_DIR "/scripts/in-mount-namespace sh -c 'mount --rbind /tmp /tmp && "
                                 "mount -o remount,bind,ro /tmp && exec \"$0\" \"$@\"' ";
     static const bool possible =
         std::system((command + "sh -c '! touch /tmp/kestavin-read-only-probe || { rm -f /tmp/kestavin-read-only-probe; "
