@@ -130,7 +130,11 @@ TEST_F(PackageTest, NamesTheHomepageItsAppStreamMetadataNames)
 // accepted goes into --suppress-tags here, with the reason beside it.
 TEST_F(PackageTest, PassesLintianWithoutErrorsOrWarnings)
 {
-    const CommandResult lintian = RunCommand({"lintian", "--fail-on", "error,warning", debs[0].string()});
+    // Its temporary files (a cache of what it read of the binaries, which it
+    // leaves behind) in a folder that goes with the test.
+    const TempDir scratch;
+    const CommandResult lintian = RunCommand({"lintian", "--fail-on", "error,warning", debs[0].string()},
+                                             Environment{{{"TMPDIR", scratch.path().string()}}, {}});
     ASSERT_NE(lintian.exitStatus, -1) << lintian.output;
     EXPECT_EQ(lintian.exitStatus, 0) << lintian.output;
     std::istringstream lines(lintian.output);
