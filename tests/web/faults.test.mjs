@@ -171,15 +171,18 @@ describe('a help file far past the reader\'s limit', () => {
 });
 
 describe('a start that cannot go as planned', () => {
-  test('a web font that never comes: the program starts without it', async () => {
+  test('a web font that does not come: the program starts without it, long before the server gives up', async () => {
     const server = await faultyServer();
-    server.faults['/LiberationSerif-Regular.woff2'] = fault.stalls();
-    // The page's load waits for the font, for ever: it is gone to, not waited for.
-    const page = await h.openPage(browser, `${server.url}LICENSE-fonts.txt`, {ready: false});
+    // The page's load waits for the font (and a driver for the load): the
+    // server gives up on it in the end, and the program must have run well before.
+    const given = {up: Infinity};
+    server.faults['/LiberationSerif-Regular.woff2'] = (request) => {
+      setTimeout(() => { given.up = Date.now(); request.socket.destroy(); }, 20000);
+    };
+    const page = await h.openPage(browser, server.url);
     try {
-      await page.evaluate((url) => { setTimeout(() => { location.href = url; }, 0); }, server.url);
-      await waitFor(() => page.evaluate(() => !!globalThis.__kvModule?._kestavin_web_fire
-        && document.querySelectorAll('canvas').length === 3).catch(() => false), 'the program to start', 30000);
+      const started = await page.evaluate(() => performance.timeOrigin + globalThis.__kvTimerEvents[0]);
+      assert.ok(started < given.up - 5000, `the program ran ${Math.round(given.up - started)} ms before the font was given up on`);
       await assertRuns(page, 'without the font', (p) => /LiberationSerif/.test(p));
     } finally {
       await page.close();
