@@ -174,16 +174,16 @@ describe('a start that cannot go as planned', () => {
   test('a web font that does not come: the program starts without it, long before the server gives up', async () => {
     const server = await faultyServer();
     // The page's load waits for the font (and a driver for the load): the
-    // server gives up on it in the end, and the program must have run well before.
+    // server answers 404 in the end, and the program must have run well before.
     const given = {up: Infinity};
-    server.faults['/LiberationSerif-Regular.woff2'] = (request) => {
-      setTimeout(() => { given.up = Date.now(); request.socket.destroy(); }, 20000);
+    server.faults['/LiberationSerif-Regular.woff2'] = (request, response) => {
+      setTimeout(() => { given.up = Date.now(); response.writeHead(404).end(); }, 15000);
     };
     const page = await h.openPage(browser, server.url);
     try {
       const started = await page.evaluate(() => performance.timeOrigin + globalThis.__kvTimerEvents[0]);
       assert.ok(started < given.up - 5000, `the program ran ${Math.round(given.up - started)} ms before the font was given up on`);
-      await assertRuns(page, 'without the font', (p) => /LiberationSerif/.test(p));
+      await assertRuns(page, 'without the font', (p) => /LiberationSerif|Failed to load resource/.test(p));
     } finally {
       await page.close();
       await server.close();
