@@ -96,6 +96,59 @@ describe('a new build on the server', () => {
   });
 });
 
+describe('a new build while a tab is open', () => {
+  test('the open tab runs on with its build; another tab\'s first load finds the new one, its next load runs it', async (t) => {
+    const bootB = Buffer.concat([builtBoot(), Buffer.from('\nglobalThis.__kvBuild = \'B\';\n')]);
+    const running = (page) => page.evaluate(() => globalThis.__kvBuild ?? 'A');
+    // Started, without waiting for a frame: WebKit's second tab may draw none.
+    const started = (page) => page.waitForFunction(() => globalThis.__kvModule?._kestavin_web_fire
+      && document.querySelectorAll('canvas').length === 3, {timeout: 30000});
+    const reload = async (page) => { await page.goto(page.openedUrl, {waitUntil: 'load'}); await started(page); };
+    const server = await faultyServer();
+    const tab = await h.openPage(browser, server.url);
+    let other = null;
+    try {
+      const missing = await workersMissing(tab);
+      if (missing) { t.skip(missing); return; }
+      await whenKept(tab);
+      const build = siteOf(builtWorker()).build;
+      server.build(`B${build}`, {'boot.js': bootB});
+      server.faults['/boot.js'] = bootB;
+
+      // Another tab of the same browser (WebKit's driver: one in front of the first).
+      if (tab.coverWithNewTab) {
+        await tab.coverWithNewTab();
+        await tab.goto(server.url);
+        await started(tab);
+      } else {
+        other = await h.openPage(browser, server.url);
+      }
+      const second = other ?? tab;
+      assert.equal(await running(second), 'A', 'the first load after the new build runs the kept one');
+      await waitFor(async () => {
+        const names = (await cacheNames(second)).filter((n) => n !== helpCache(server));
+        return names.length === 1 && names[0] === server.cacheName(`B${build}`);
+      }, 'the new build\'s cache alone');
+      await reload(second);
+      assert.equal(await running(second), 'B', 'the next load runs the new build');
+      if (tab.uncover) await tab.uncover();
+      else await other.close();
+      other = null;
+
+      assert.equal(await running(tab), 'A', 'the open tab still runs its build');
+      await assertRuns(tab, 'the open tab');
+      assert.deepEqual(await pressF1(tab), {caption: 'Заряженная частица в магнитном поле', notice: null});
+      await reopen(tab);
+      assert.equal(await running(tab), 'B', 'reloaded, the open tab runs the new build');
+      await assertRuns(tab, 'the open tab reloaded');
+    } finally {
+      await other?.close();
+      await tab.close();
+      await server.close();
+    }
+  });
+});
+
 describe('a help file a teacher puts in place', () => {
   test('is the one shown at the next visit, and without a network after that', async (t) => {
     const theirs = Buffer.from('#topic F1 Движение заряда\n\nТекст учителя.\n');
