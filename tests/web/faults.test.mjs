@@ -33,7 +33,7 @@ const aboutHelp = (p) => /Kestavin\.hlp|Failed to load resource/.test(p);
 async function assertRuns(page, what, allowed = aboutHelp) {
   assert.equal(await page.evaluate(() => document.querySelectorAll('canvas').length), 3, `${what}: three pictures`);
   const events = (await h.timerEvents(page)).length;
-  await page.waitForFunction((n) => globalThis.__kvTimerEvents.length >= n + 20, {timeout: 10000}, events);
+  await waitFor(() => page.evaluate((n) => globalThis.__kvTimerEvents.length >= n + 20, events), `${what}: 20 timer events`, 10000);
   assert.deepEqual((await h.problems(page)).filter((p) => !allowed(p)), [], what);
 }
 
@@ -199,11 +199,10 @@ describe('a start that cannot go as planned', () => {
     server.faults['/__kv-without.js'] = Buffer.from('delete globalThis.OffscreenCanvas;\n');
     const opened = await h.openPage(browser, server.url, {ready: false});
     try {
-      const shown = await opened.waitForFunction(() => {
-        const text = document.querySelector('#kestavin .kv-loading')?.textContent;
-        return text && text !== 'Загрузка…' ? text : null;
-      }, {timeout: 30000});
-      const text = typeof shown === 'string' ? shown : await shown.jsonValue();
+      const text = await waitFor(() => opened.evaluate(() => {
+        const shown = document.querySelector('#kestavin .kv-loading')?.textContent;
+        return shown && shown !== 'Загрузка…' ? shown : null;
+      }), 'the page\'s message');
       assert.equal(text, 'Этот браузер не может запустить Кеставин: в нём нет OffscreenCanvas (рисование текста). '
         + 'Нужен Chrome или Edge 95, Firefox 116, Safari 16.4 или новее.');
       assert.deepEqual(await h.problems(opened), []);

@@ -101,8 +101,8 @@ describe('a new build while a tab is open', () => {
     const bootB = Buffer.concat([builtBoot(), Buffer.from('\nglobalThis.__kvBuild = \'B\';\n')]);
     const running = (page) => page.evaluate(() => globalThis.__kvBuild ?? 'A');
     // Started, without waiting for a frame: WebKit's second tab may draw none.
-    const started = (page) => page.waitForFunction(() => globalThis.__kvModule?._kestavin_web_fire
-      && document.querySelectorAll('canvas').length === 3, {timeout: 30000});
+    const started = (page) => waitFor(() => page.evaluate(() => !!globalThis.__kvModule?._kestavin_web_fire
+      && document.querySelectorAll('canvas').length === 3), 'the program to start');
     const reload = async (page) => { await page.goto(page.openedUrl, {waitUntil: 'load'}); await started(page); };
     const server = await faultyServer();
     const tab = await h.openPage(browser, server.url);
