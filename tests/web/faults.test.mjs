@@ -161,6 +161,7 @@ describe('a help file far past the reader\'s limit', () => {
       // Time for a copy on its way into a cache to land there.
       await new Promise((r) => setTimeout(r, 1000));
       const kept = await cachedBytes(page);
+      t.diagnostic(`the caches hold ${kept} bytes, the site is ${site}`);
       assert.ok(kept < site + (64 << 10), `the caches hold ${kept} bytes, the site is ${site}`);
       await assertRuns(page, 'after the refused help');
     } finally {
@@ -171,7 +172,7 @@ describe('a help file far past the reader\'s limit', () => {
 });
 
 describe('a start that cannot go as planned', () => {
-  test('a web font that does not come: the program starts without it, long before the server gives up', async () => {
+  test('a web font that does not come: the program starts without it, long before the server gives up', async (t) => {
     const server = await faultyServer();
     // The page's load waits for the font (and a driver for the load): the
     // server answers 404 in the end, and the program must have run well before.
@@ -182,6 +183,7 @@ describe('a start that cannot go as planned', () => {
     const page = await h.openPage(browser, server.url);
     try {
       const started = await page.evaluate(() => performance.timeOrigin + globalThis.__kvTimerEvents[0]);
+      t.diagnostic(`the program ran ${Math.round(given.up - started)} ms before the font was given up on`);
       assert.ok(started < given.up - 5000, `the program ran ${Math.round(given.up - started)} ms before the font was given up on`);
       await assertRuns(page, 'without the font', (p) => /LiberationSerif|Failed to load resource/.test(p));
     } finally {
