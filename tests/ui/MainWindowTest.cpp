@@ -9,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
+#include <string>
 #include <vector>
 #include <sys/wait.h>
 
@@ -138,9 +140,33 @@ struct ProcessResult {
     std::string stderrText;
 };
 
-ProcessResult runProgram(const std::string& environment, const std::string& name)
+/// A folder of the test's own in the temporary folder (a fixed name there
+/// may be someone else's), removed with everything in it when dropped.
+class OwnFolder {
+public:
+    OwnFolder()
+    {
+        std::string pattern = ::testing::TempDir() + "kestavin-start-XXXXXX";
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot make a folder in " + ::testing::TempDir());
+        path_ = pattern;
+    }
+    ~OwnFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    OwnFolder(const OwnFolder&) = delete;
+    OwnFolder& operator=(const OwnFolder&) = delete;
+    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
+
+ProcessResult runProgram(const std::string& environment, const OwnFolder& folder)
 {
-    const std::string errFile = ::testing::TempDir() + "kestavin-stderr-" + name + ".txt";
+    const std::string errFile = folder / "stderr.txt";
     const std::string command = "env " + environment + " '" + KESTAVIN_PROGRAM + "' 2>'" + errFile + "' </dev/null";
     const int raw = std::system(command.c_str());
     ProcessResult result;
@@ -149,10 +175,10 @@ ProcessResult runProgram(const std::string& environment, const std::string& name
     // env(1) reports a child's death by signal as 128 + signal.
     result.signalled = WIFSIGNALED(raw) || result.status > 128;
     std::ifstream in(errFile);
+    EXPECT_TRUE(in.is_open()) << "standard error was not captured in " << errFile;
     std::stringstream text;
     text << in.rdbuf();
     result.stderrText = text.str();
-    std::remove(errFile.c_str());
     return result;
 }
 
@@ -184,10 +210,9 @@ std::string withReadOnlyTmp()
 
 void ExpectsTheOneLineOfTheStart(const Start& start, bool readOnlyTmp)
 {
-    // Named apart from the same start's other test, which may run beside it.
-    const std::string name = std::string(start.name) + (readOnlyTmp ? "-ReadOnlyTmp" : "");
-    const std::string runtime = ::testing::TempDir() + "kestavin-runtime-" + name;
-    std::filesystem::create_directories(runtime);
+    const OwnFolder folder;
+    const std::string runtime = folder / "runtime";
+    std::filesystem::create_directory(runtime);
     std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
     std::string environment = "-u XDG_SESSION_TYPE " + start.environment;
     if (const auto at = environment.find("{runtime}"); at != std::string::npos)
@@ -195,8 +220,7 @@ void ExpectsTheOneLineOfTheStart(const Start& start, bool readOnlyTmp)
     if (readOnlyTmp)
         environment = "-- " + withReadOnlyTmp() + "env " + environment;
 
-    const ProcessResult result = runProgram(environment, name);
-    std::filesystem::remove_all(runtime);
+    const ProcessResult result = runProgram(environment, folder);
     EXPECT_EQ(result.status, 1);
     EXPECT_FALSE(result.signalled);
     EXPECT_EQ(std::count(result.stderrText.begin(), result.stderrText.end(), '\n'), 1) << result.stderrText;
@@ -250,7 +274,8 @@ TEST_P(ProgramStartGivenUp, ByALibraryLeavesTheLibrarysComplaintOnStandardError)
                     "LD_PRELOAD=" KESTAVIN_FAILING_DISPLAY_LIBRARY " KESTAVIN_FAILING_DISPLAY=") +
         GetParam().how + " 'ASAN_OPTIONS=" + (sanitizerOptions ? sanitizerOptions : "") +
         ":verify_asan_link_order=0:detect_leaks=0'";
-    const ProcessResult result = runProgram(environment, std::string("GivenUp-") + GetParam().name);
+    const OwnFolder folder;
+    const ProcessResult result = runProgram(environment, folder);
     EXPECT_EQ(result.status, GetParam().status) << result.stderrText;
     EXPECT_THAT(result.stderrText,
                 ::testing::HasSubstr("a display library: the display cannot be opened, giving up\n"));
