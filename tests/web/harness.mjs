@@ -132,6 +132,20 @@ export function singleFileWithHooks(folder) {
   return pathToFileURL(path).href;
 }
 
+/// How a browser's folders are removed: its last child processes may still
+/// be writing there a moment after it closed.
+export const gone = {recursive: true, force: true, maxRetries: 20, retryDelay: 100};
+
+/// The environment for a browser whose home is `folder`: what it keeps
+/// beyond its profile (caches, settings, a downloads folder, crash reports)
+/// goes there and with it, not into the user's home.
+export function homeIn(folder) {
+  const home = join(folder, 'home');
+  mkdirSync(home, {recursive: true});
+  return {...process.env, HOME: home, XDG_CONFIG_HOME: join(home, '.config'), XDG_CACHE_HOME: join(home, '.cache'),
+    XDG_DATA_HOME: join(home, '.local', 'share'), XDG_STATE_HOME: join(home, '.local', 'state')};
+}
+
 /// The engine, headless, with a profile of its own and nothing that reaches
 /// out to the network. `deviceScaleFactor` sets the screen's pixel ratio
 /// from the start (WebKit cannot change it later). Every page openPage opens
@@ -140,33 +154,35 @@ export async function launch({deviceScaleFactor = 1} = {}) {
   const program = findEngine();
   const viewport = {width: 1024, height: 768, deviceScaleFactor};
   if (engine === 'webkit') {
-    const browser = await launchWebKit(program, {...viewport, miniBrowser: process.env.KESTAVIN_MINIBROWSER});
+    const browser = await launchWebKit(program, {...viewport, miniBrowser: process.env.KESTAVIN_MINIBROWSER}, {homeIn, gone});
     browser.viewport = viewport;
     return kept(browser, `WebKit (${program})`, () => browser.kill());
   }
   const profile = mkdtempSync(join(tmpdir(), `kestavin-${engine}-`));
+  const env = homeIn(profile);
   let browser;
   try {
     if (engine === 'firefox') {
       browser = await puppeteer.launch({browser: 'firefox', executablePath: program, headless: true, userDataDir: profile,
-        defaultViewport: viewport, extraPrefsFirefox: {'network.dns.disableIPv6': true, 'app.update.enabled': false}});
+        env, defaultViewport: viewport,
+        extraPrefsFirefox: {'network.dns.disableIPv6': true, 'app.update.enabled': false}});
     } else {
       const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
         '--disable-component-update', '--disable-sync', '--disable-default-apps', '--disable-extensions',
         '--mute-audio', `--user-data-dir=${profile}`, '--window-size=1024,768'];
       if (process.getuid?.() === 0) args.push('--no-sandbox');
-      browser = await puppeteer.launch({executablePath: program, headless: true, args, defaultViewport: viewport});
+      browser = await puppeteer.launch({executablePath: program, headless: true, args, env, defaultViewport: viewport});
     }
   } catch (error) {
-    rmSync(profile, {recursive: true, force: true});
+    rmSync(profile, gone);
     throw error;
   }
   browser.viewport = viewport;
   const child = browser.process();
   return kept(browser, `${engine} (${program}, process ${child?.pid})`, () => {
     child?.kill('SIGKILL');
-    rmSync(profile, {recursive: true, force: true});
-  }, () => rmSync(profile, {recursive: true, force: true}));
+    rmSync(profile, gone);
+  }, () => rmSync(profile, gone));
 }
 
 // --- a test file ends, in bounded time -------------------------------------

@@ -7,7 +7,10 @@
 // the hooks into the page instead. Its element screenshots are shifted, so an
 // element's pixels are cut out of the viewport's.
 import {spawn} from 'node:child_process';
+import {mkdtempSync, rmSync} from 'node:fs';
 import {createServer} from 'node:net';
+import {tmpdir} from 'node:os';
+import {join} from 'node:path';
 
 import webdriver from 'selenium-webdriver';
 
@@ -184,7 +187,11 @@ class WebKitPage {
 }
 
 class WebKitBrowser {
-  constructor(driverPath, {width, height, deviceScaleFactor, miniBrowser}) {
+  constructor(driverPath, {width, height, deviceScaleFactor, miniBrowser}, {homeIn, gone}) {
+    // A home of its own, gone with it (harness.mjs, homeIn).
+    this.folder = mkdtempSync(join(tmpdir(), 'kestavin-webkit-'));
+    this.gone = gone;
+    this.environment = homeIn(this.folder);
     this.driverPath = driverPath;
     this.viewport = {width, height};
     this.deviceScaleFactor = deviceScaleFactor;
@@ -194,7 +201,7 @@ class WebKitBrowser {
 
   async newPage() {
     const port = await freePort();
-    const env = {...process.env, GDK_SCALE: String(this.deviceScaleFactor)};
+    const env = {...this.environment, GDK_SCALE: String(this.deviceScaleFactor)};
     if (this.withoutDmabuf) env.WEBKIT_DISABLE_DMABUF_RENDERER = '1';
     delete env.WAYLAND_DISPLAY;
     const driverProcess = spawn(this.driverPath, [`--port=${port}`], {env, stdio: ['ignore', 'ignore', 'inherit']});
@@ -242,15 +249,17 @@ class WebKitBrowser {
 
   async close() {
     for (const page of [...this.pagesOpen]) await page.close();
+    rmSync(this.folder, this.gone);
   }
 
   // Every page's driver ended at once, for a browser that does not close;
   // its MiniBrowser goes with the display.
   kill() {
     for (const page of this.pagesOpen) page.process.kill('SIGKILL');
+    rmSync(this.folder, this.gone);
   }
 }
 
-export async function launchWebKit(driverPath, options) {
-  return new WebKitBrowser(driverPath, options);
+export async function launchWebKit(driverPath, options, folders) {
+  return new WebKitBrowser(driverPath, options, folders);
 }
