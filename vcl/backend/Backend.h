@@ -139,6 +139,10 @@ public:
     virtual void Show() = 0;
     virtual void Close() = 0;
     virtual bool Visible() const = 0;
+    /// Has assistive technology say `text` once, politely: after what it is
+    /// saying now, without moving the focus. The answer to a command whose
+    /// effect is only seen (a picture that changed).
+    virtual void Announce(const std::string& text) = 0;
 };
 
 // ---------------------------------------------------------------------------

@@ -82,6 +82,11 @@ inline std::string toStdString(const QString& text)
 /// The Qt key for a classic virtual key code (112 is F1), or 0 when there is none.
 int qtKeyOf(int virtualKey);
 
+/// Has the screen reader say `text` once, politely, from the control that has
+/// the focus in `window` (QtAnnouncement.cpp), a moment after the command.
+void Announce(QWidget* window, const QString& text);
+inline constexpr int kAnnouncementDelayMs = 100;
+
 /// The action that stands for the item in the window's menu bar.
 QAction* actionOf(const backend::MenuItemPeer& item);
 QAction* actionOf(const TMenuItem& item);

@@ -100,6 +100,7 @@ public:
 
     void Close() override { window_->close(); }
     bool Visible() const override { return window_->isVisible(); }
+    void Announce(const std::string& text) override { detail::Announce(window_, detail::toQString(text)); }
 
 private:
     // The designed place may leave part of the window off a small screen or
