@@ -62,8 +62,9 @@ public:
     virtual TextExtent MeasureText(const std::string& text) const = 0;
 };
 
-/// A push button that takes the focus by Tab and by click; Space clicks it,
-/// Enter does not. A click runs the callback it was made with.
+/// A push button that takes the focus by Tab and by click; Space and Enter
+/// click the focused one, as on the classic platform. A click runs the
+/// callback it was made with.
 class ButtonPeer : public ControlPeer {
 public:
     virtual void SetCaption(const std::string& text) = 0;
