@@ -352,6 +352,9 @@ def main():
             heard += speech.settle(1.0, 10)
         show('the view menu', heard)
         ours_said += heard
+        check(any(re.search(r'Неподвижный заряд.*\bвыбрано|^выбрано', line) for line in heard)
+              and any(re.search(r'Неподвижное поле.*не выбрано|^не выбрано', line) for line in heard),
+              f'the views are said as choices, the other one "не выбрано": {heard}')
         key('Return')
         heard = speech.wait_for(r'^Неподвижное поле\.?$', 6)
         heard += speech.settle(1.0, 5)
