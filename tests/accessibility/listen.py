@@ -7,8 +7,8 @@
 #   listen.py desktop PROGRAM
 #   listen.py firefox|chromium SITE_FOLDER
 #
-# Run on an X display of its own (scripts/with-xvfb) in a session bus of its
-# own (dbus-run-session). Everything else is made here, in one private
+# Run on an X display and session bus of its own (scripts/with-xvfb).
+# Everything else is made here, in one private
 # folder that goes at the end: HOME, XDG_RUNTIME_DIR, the Russian locale,
 # the AT-SPI bus, a window manager, speech-dispatcher, Orca (a copy of its
 # launcher that writes its log line by line and does not look for, or end,
