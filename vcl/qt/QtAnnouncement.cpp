@@ -17,7 +17,7 @@
 #include <QTimer>
 #include <QWidget>
 
-#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0) && defined(KESTAVIN_QT_DBUS)
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0) && defined(VCL_QT_DBUS)
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
@@ -28,7 +28,7 @@ namespace vcl::detail {
 
 namespace {
 
-#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0) && defined(KESTAVIN_QT_DBUS)
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0) && defined(VCL_QT_DBUS)
 void sendAsDescriptionChange(QAccessibleInterface* focused, const QString& text)
 {
     // Qt's own names: the connection its AT-SPI bridge opened, and the path
@@ -57,7 +57,7 @@ void announceNow(QWidget* window, const QString& text)
     QAccessibleAnnouncementEvent event(focused, text);
     event.setPoliteness(QAccessible::AnnouncementPoliteness::Polite);
     QAccessible::updateAccessibility(&event);
-#elif defined(KESTAVIN_QT_DBUS)
+#elif defined(VCL_QT_DBUS)
     if (QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(focused))
         sendAsDescriptionChange(accessible, text);
 #else
@@ -67,14 +67,25 @@ void announceNow(QWidget* window, const QString& text)
 
 } // namespace
 
-void Announce(QWidget* window, const QString& text)
+Announcer::Announcer()
 {
-    // After the events the command has caused: a menu that closed gives the
-    // focus back, and the reader says the control it lands on first.
-    QTimer::singleShot(kAnnouncementDelayMs, window, [window = QPointer<QWidget>(window), text] {
-        if (window)
-            announceNow(window, text);
+    timer_.setSingleShot(true);
+    timer_.setInterval(kAnnouncementDelayMs);
+    QObject::connect(&timer_, &QTimer::timeout, [this] {
+        if (window_)
+            announceNow(window_, text_);
     });
+}
+
+// After the events the command has caused: a menu that closed gives the
+// focus back, and the reader says the control it lands on first. Of
+// commands that come faster than that, the last one's sentence is said: it
+// is what stands, and a reader would cut the others off.
+void Announcer::Announce(QWidget* window, const QString& text)
+{
+    window_ = window;
+    text_ = text;
+    timer_.start();
 }
 
 } // namespace vcl::detail

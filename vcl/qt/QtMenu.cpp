@@ -159,7 +159,7 @@ private:
     QPointer<QMenu> menu_;
 };
 
-constexpr const char* kChoiceProperty = "kestavinChoice";
+constexpr const char* kChoiceProperty = "vclChoice";
 
 bool isChoice(const QAction* action)
 {
