@@ -6,6 +6,7 @@
 #
 #   listen.py desktop PROGRAM
 #   listen.py firefox|chromium SITE_FOLDER
+#   listen.py SETTING TARGET KEY...   by hand: says what is heard after each key
 #
 # Run on an X display and session bus of its own (scripts/with-xvfb).
 # Everything else is made here, in one private
@@ -363,15 +364,38 @@ def main():
         check(sum(1 for line in heard if re.fullmatch(r'Неподвижное поле\.?', line)) == 1,
               f'the view chosen is said by its name, once: {heard}')
 
+        # The help: its title once it opens, then the text a line at a time,
+        # never the whole topic at once; its links by Tab; in the page its
+        # table as a table; Escape back to the control it came from.
         key('F1')
         heard = speech.wait_for(HELP_TITLE, 10)
         heard += speech.settle(1.5, 20)
         show('F1', heard)
         check(any(HELP_TITLE in line for line in heard[:3]), f"F1 is answered by the help's title: {heard}")
+        check(all(len(line) < 200 for line in heard), f'the topic is not read out at once: {heard}')
+        key('Down')
+        heard = speech.settle(1.5, 10)
+        show('Down', heard)
+        check(any(line.startswith('Кеставин показывает') and len(line) < 120 for line in heard),
+              f"Down reads the topic's first line: {heard}")
+        key('Tab')
+        heard = speech.settle(1.5, 10)
+        show('Tab', heard)
+        check(any(re.fullmatch(r'Вопросы и задания,? ссылка\.?', line) for line in heard),
+              f'Tab reaches the first link, said by its text: {heard}')
+        if mode != 'desktop':
+            key('t')  # the reader's key to the next table
+            heard = speech.settle(1.5, 10)
+            show('t', heard)
+            check(any(re.search(r'таблица с \d+ строками', line) for line in heard)
+                  and any('заголовок столбца' in line for line in heard),
+                  f'the help holds a table with header cells: {heard}')
         key('Escape')
         heard = speech.settle(2, 10)
         show('Escape', heard)
         ours_said += heard
+        check(any(re.match(r'alfa(\+| -) ', line) for line in heard),
+              f'closing the help is answered by the control the focus returns to: {heard}')
 
         signs = [line for line in ours_said if '°' in line or '%' in line]
         check(signs == [], f'no "°" or "%" in what was said of the program: {signs}')
@@ -380,8 +404,31 @@ def main():
             server.shutdown()
 
 
+def listen_to(steps):
+    """By hand: presses each key named (xdotool's names; "sleepN" waits N
+    seconds) and prints what is said after it, judging nothing."""
+    speech, log = make_session()
+    speech.quiet_for(2)
+    process, server = open_target()
+    try:
+        show('window', speech.wait_for(r'alfa' if mode == 'desktop' else r'Кеставин1\.0', 90) + speech.settle(2, 20))
+        for step in steps:
+            if step.startswith('sleep'):
+                time.sleep(float(step[5:]))
+                continue
+            key(step)
+            show(step, speech.settle(1.5, 20))
+        failures.append('listened by hand: judged nothing')
+    finally:
+        if server:
+            server.shutdown()
+
+
 try:
-    main()
+    if len(sys.argv) > 3:
+        listen_to(sys.argv[3:])
+    else:
+        main()
 finally:
     stop_all()
     if os.environ.get("KESTAVIN_LISTEN_KEEP"):

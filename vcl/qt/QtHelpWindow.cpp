@@ -60,9 +60,27 @@ public:
         setDocument(new SealedDocument(this));
         setOpenLinks(false);
         setOpenExternalLinks(false);
+        // A caret the arrows move, so that a screen reader reads the line,
+        // word or paragraph it lands on; without one the arrows only scroll.
+        setTextInteractionFlags(textInteractionFlags() | Qt::TextSelectableByKeyboard);
     }
 
     QVariant loadResource(int type, const QUrl&) override { return BlockedResource(type); }
+
+protected:
+    // Tab and Shift+Tab move between the links inside the page, which to
+    // assistive technology is only a selection that moved: the link is said
+    // by its text.
+    bool focusNextPrevChild(bool next) override
+    {
+        const bool withinPage = QTextBrowser::focusNextPrevChild(next);
+        if (withinPage && hasFocus() && textCursor().hasSelection())
+            announcer_.Announce(window(), textCursor().selectedText() + QStringLiteral(", ссылка"));
+        return withinPage;
+    }
+
+private:
+    detail::Announcer announcer_;
 };
 
 class HelpWindow : public QWidget {

@@ -562,7 +562,7 @@ class KestavinPage {
 
   createHelpWindow(id, backCallback) {
     this.helpWindows.set(id, new HelpWindow(this.root, (link) => this.helpLink(id, link), () => this.fire(backCallback),
-      () => this.controlBoxes()));
+      () => this.controlBoxes(), (text) => this.announce(text)));
   }
 
   destroyHelpWindow(id) {

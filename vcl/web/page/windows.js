@@ -103,10 +103,12 @@ function overlap(box, r) {
 
 class HelpWindow {
   // onLink(link) for one of the page's links chosen, onBack() for the back button;
-  // controls() the boxes on screen of the controls it should leave in view.
-  constructor(host, onLink, onBack, controls) {
+  // controls() the boxes on screen of the controls it should leave in view;
+  // announce(text) has a screen reader say the text once.
+  constructor(host, onLink, onBack, controls, announce = () => {}) {
     this.returnFocus = null;
     this.controls = controls;
+    this.announce = announce;
     this.placed = false;
     const dialog = element('div', 'kv-help', {role: 'dialog', 'aria-modal': 'false'});
     dialog.hidden = true;
@@ -128,7 +130,11 @@ class HelpWindow {
     cross.appendChild(path);
     close.appendChild(cross);
     bar.append(this.back, this.titleNode, close);
-    this.body = element('div', 'kv-help-body', {tabindex: '0'});
+    // A document to a screen reader, named by the window's title: the keys
+    // it reads with then go through it line by line, heading by heading and
+    // its table cell by cell; a plain focused block would be read out whole,
+    // its table left out.
+    this.body = element('div', 'kv-help-body', {tabindex: '0', role: 'document', 'aria-labelledby': this.titleNode.id});
     dialog.append(bar, this.body);
     host.appendChild(dialog);
     this.dialog = dialog;
@@ -181,8 +187,11 @@ class HelpWindow {
     this.body.scrollTop = 0;
     this.back.disabled = !canGoBack;
     // The link or button that led here may be gone or disabled: the keys stay in the window.
-    if (!this.dialog.hidden && (hadFocus || document.activeElement === document.body))
+    if (!this.dialog.hidden && (hadFocus || document.activeElement === document.body)) {
       this.body.focus({preventScroll: true});
+      // A reader says nothing of a document it is already in: the new topic by its title.
+      this.announce(title);
+    }
   }
 
   present() {
@@ -192,6 +201,8 @@ class HelpWindow {
     if (wasHidden && !this.placed) this.placeBesideControls();
     this.keepInView();
     this.body.focus({preventScroll: true});
+    // Nor of one the focus went into: the window by its title, once it opens.
+    if (wasHidden) this.announce(this.titleNode.textContent);
   }
 
   // The first time it opens: where it covers the fewest controls, beside the
