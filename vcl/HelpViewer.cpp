@@ -31,7 +31,10 @@ std::string EscapeMarkdown(const std::string& text)
 
 class Viewer {
 public:
-    void Open(const std::string& fileName, HelpParseResult file, const std::string& topic)
+    // `savedBecause`: why the file shown is a copy kept from an earlier
+    // visit, which every topic then says; empty for the file itself.
+    void Open(const std::string& fileName, HelpParseResult file, const std::string& topic,
+              const std::string& savedBecause)
     {
         if (!window_)
             window_ = backend::CreateHelpWindowPeer({[this](const std::string& link) { Follow(link); },
@@ -45,6 +48,7 @@ public:
             history_.push_back(topic_);
         fileName_ = fileName;
         file_ = std::move(file);
+        savedBecause_ = savedBecause;
         ShowTopic(*file_.Find(topic));
         window_->Present();
     }
@@ -91,7 +95,10 @@ private:
     void ShowTopic(const HelpTopic& topic)
     {
         topic_ = topic.id;
-        backend::HelpPage page{topic.title, "# " + EscapeMarkdown(topic.title) + "\n\n" + topic.markdown, {},
+        const std::string notice = savedBecause_.empty()
+            ? std::string()
+            : "*" + EscapeMarkdown("Показана сохранённая копия справки: " + savedBecause_ + ".") + "*\n\n";
+        backend::HelpPage page{topic.title, "# " + EscapeMarkdown(topic.title) + "\n\n" + notice + topic.markdown, {},
                                !history_.empty()};
         for (const HelpTopic& other : file_.topics)
             if (const std::string link = "#" + other.id; Target(link))
@@ -107,6 +114,7 @@ private:
     std::string fileName_;
     std::string topic_;
     HelpParseResult file_;
+    std::string savedBecause_;
     std::vector<std::string> history_;
 };
 
@@ -132,7 +140,7 @@ void OpenTopic(const std::string& fileName, const std::string& topic)
         throw HelpFailure{DescribeError(file), content.path};
     if (!file.Find(topic))
         throw HelpFailure{"в файле нет такого раздела", content.path};
-    TheViewer().Open(fileName, std::move(file), topic);
+    TheViewer().Open(fileName, std::move(file), topic, content.savedBecause);
 }
 
 void Report(const std::string& message) noexcept
