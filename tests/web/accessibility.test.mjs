@@ -72,10 +72,17 @@ const chooseView = async (page, caption) => {
   await openMenu(page, 'Варианты');
   await page.click(`xpath///*[@role="menu"]/*[starts-with(@role, "menuitem")][span[text()="${caption}"]]`);
 };
-/// Waits for the page's announcement to read so.
-const announced = (page, pattern) => page.waitForFunction((source) =>
-  [...document.querySelectorAll('[aria-live]')].some((n) => new RegExp(source).test(n.textContent)),
-{timeout: 5000}, pattern.source);
+/// Waits for the page's announcement to read so (polling: the page's
+/// policy leaves a driver's own waiting functions out in some engines).
+const announced = async (page, pattern) => {
+  const deadline = Date.now() + 5000;
+  const said = () => page.evaluate((source) =>
+    [...document.querySelectorAll('[aria-live]')].some((n) => new RegExp(source).test(n.textContent)), pattern.source);
+  while (!await said()) {
+    if (Date.now() > deadline) throw new Error(`nothing announced as ${pattern}`);
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+};
 const clickAlfaPlus = async (page, times) => {
   for (let i = 0; i < times; ++i) await page.click('xpath///button[text()="alfa+"]');
 };
