@@ -3,6 +3,7 @@
 // (backend::HelpWindowPeer); it shows one help file and never reaches beyond
 // it: links go only to its topics.
 #include "Help.h"
+#include "HelpDocument.h"
 #include "HelpFile.h"
 #include "HelpLookup.h"
 #include "backend/Backend.h"
@@ -15,19 +16,6 @@
 namespace vcl::help {
 
 namespace {
-
-// Markdown would read '*', '_', '#' and the like in a title as markup.
-std::string EscapeMarkdown(const std::string& text)
-{
-    std::string escaped;
-    for (const char c : text) {
-        const bool letterOrDigit = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-        if (c > ' ' && c < 0x7F && !letterOrDigit)
-            escaped += '\\';
-        escaped += c;
-    }
-    return escaped;
-}
 
 class Viewer {
 public:
@@ -91,8 +79,11 @@ private:
     void ShowTopic(const HelpTopic& topic)
     {
         topic_ = topic.id;
-        backend::HelpPage page{topic.title, "# " + EscapeMarkdown(topic.title) + "\n\n" + topic.markdown, {},
-                               !history_.empty()};
+        // The file was read whole, every topic measured against the limits:
+        // this one renders.
+        TopicDocument document = RenderTopic(topic.title, topic.markdown,
+                                             [this](std::string_view link) { return Target(link) != nullptr; });
+        backend::HelpPage page{topic.title, std::move(document.html), {}, !history_.empty()};
         for (const HelpTopic& other : file_.topics)
             if (const std::string link = "#" + other.id; Target(link))
                 page.links.push_back(link);

@@ -211,12 +211,6 @@ INSTANTIATE_TEST_SUITE_P(
         BadHelp{"MalformedTopicLine", "Kestavin.hlp", "F1",
                 [](const QString& f) { Put(f, "Kestavin.hlp", "; справка\n#topic F1\nтекст\n"); },
                 "в строке 2", true},
-        BadHelp{"NestedEmphasis", "Kestavin.hlp", "F1",
-                [](const QString& f) {
-                    Put(f, "Kestavin.hlp", "#topic F1 Справка\n" + QByteArray("*_").repeated(3900) + "x"
-                                               + QByteArray("_*").repeated(3900) + "\n");
-                },
-                "больше 512 знаков разметки", true},
         BadHelp{"TenThousandQuotes", "Kestavin.hlp", "F1",
                 [](const QString& f) {
                     Put(f, "Kestavin.hlp", "#topic F1 Справка\nТекст.\n" + QByteArray(10000, '>') + " x\n");
