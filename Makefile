@@ -144,10 +144,14 @@ clean:
 # Debian's own finds through NODE_PATH.
 WEB_BUILD ?= build-web
 WEB_ENV = NODE_PATH=/usr/share/nodejs$(if $(NODE_PATH),:$(NODE_PATH))
+# Debian's source packages the browser build compiles (md4c), fetched by
+# scripts/install-deps web, kept out of the tree and shared by every build.
+KESTAVIN_SOURCES ?= $(if $(XDG_CACHE_HOME),$(XDG_CACHE_HOME),$(HOME)/.cache)/kestavin/sources
+export KESTAVIN_SOURCES
 .PHONY: web bench-web
 web: web-deps
 	@$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DKESTAVIN_BACKEND=web -DCMAKE_BUILD_TYPE=Release \
-		-DKESTAVIN_WERROR=ON >/dev/null
+		-DKESTAVIN_WERROR=ON -DKESTAVIN_MD4C_SOURCE=$(KESTAVIN_SOURCES)/md4c >/dev/null
 	@$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
 
 # The page in each engine of the browser tests, one after the other

@@ -27,7 +27,6 @@ for (const name of ['source', 'program', 'fonts', 'font-licence', 'site', 'singl
 
 const src = (...parts) => join(args.source, ...parts);
 const files = {
-  'marked.min.js': src('node_modules', 'marked', 'marked.min.js'),
   'purify.min.js': src('node_modules', 'dompurify', 'dist', 'purify.min.js'),
   'basics.js': src('vcl', 'web', 'page', 'basics.js'),
   'menubar.js': src('vcl', 'web', 'page', 'menubar.js'),
@@ -59,7 +58,7 @@ const fontLicence = 'The fonts Liberation Serif and Liberation Sans come unchang
   + readFileSync(args['font-licence'], 'utf8');
 
 // In the order the page runs them.
-const pageScripts = ['marked.min.js', 'purify.min.js', 'basics.js', 'menubar.js', 'windows.js', 'page.js', 'kestavin.js', 'boot.js'];
+const pageScripts = ['purify.min.js', 'basics.js', 'menubar.js', 'windows.js', 'page.js', 'kestavin.js', 'boot.js'];
 const template = readFileSync(src('web', 'index.html'), 'utf8');
 const scriptTag = (name) => `<script src="${name}"></script>`;
 const manifestTag = '<link rel="manifest" href="manifest.webmanifest">';
