@@ -5,6 +5,8 @@
 import assert from 'node:assert/strict';
 import {after, before, describe, test} from 'node:test';
 
+import {readFileSync} from 'node:fs';
+
 import * as h from './harness.mjs';
 
 h.requireEngine();
@@ -21,9 +23,9 @@ const cases = [
   {name: 'not UTF-8', file: Buffer.from([...Buffer.from('#topic F1 Help\n\n'), 0xC0, 0x80, 0x0A]), message: 'в строке 3 текст не в кодировке UTF-8.'},
   {name: 'larger than 1 MiB', file: valid('а'.repeat((1 << 19) + 1)), message: 'файл больше 1 МиБ.'},
   {name: 'without the topic', file: Buffer.from('#topic About О программе\n\nКеставин.\n'), message: 'в файле нет такого раздела.'},
-  // 10 000 block quotes, which the Markdown renderer would take one stack frame each.
+  // 10 000 block quotes: 10 000 levels for the page to build.
   {name: 'nested too deeply', file: valid('>'.repeat(10000) + ' x'),
-    message: 'ошибка в строке 3: в разделе «F1» больше 16 уровней вложенности (цитат, списков, выделений и ссылок друг в друге).'},
+    message: 'ошибка в строке 3: в разделе «F1» больше 16 уровней вложенности (цитат, списков, таблиц, выделений и ссылок друг в друге).'},
 ];
 
 let browser;
@@ -219,4 +221,85 @@ describe('a help file on its way', () => {
       await server.close();
     }
   });
+});
+
+// The limit cases of the desktop's tests (tests/vcl/support/HelpLimitCases.h),
+// built the same way: refused with the reader's message naming the line and
+// the limit, or shown; never a stall.
+const table = (columns, rows, cellsPerRow) => '|' + 'h|'.repeat(columns) + '\n|' + '---|'.repeat(columns) + '\n'
+  + ('|' + 'a|'.repeat(cellsPerRow) + '\n').repeat(rows);
+const COLUMNS = 'таблица шире 64 столбцов';
+const CELLS = 'больше 2048 ячеек таблиц (считая пустые ячейки коротких строк)';
+const ELEMENTS = 'больше 6144 элементов (абзацев, пунктов, ячеек, выделений, ссылок и разрывов строк)';
+const limitCases = [
+  {name: '2 048 columns, 1 000 rows', body: table(2048, 1000, 1), limit: COLUMNS, line: 2},
+  {name: '200 columns, 2 500 rows', body: 'Таблица:\n\n' + table(200, 2500, 1), limit: COLUMNS, line: 4},
+  {name: 'a table at the column limit', body: table(64, 2, 1)},
+  {name: 'a table one column past it', body: 'Текст.\n\n' + table(65, 2, 1), limit: COLUMNS, line: 4},
+  {name: 'a table at the cell limit', body: table(64, 31, 1)},
+  {name: 'a table one row past it', body: 'Текст.\n\n' + table(64, 32, 1), limit: CELLS, line: 4},
+  {name: 'a list at the element limit', body: '-\n'.repeat(6143)},
+  {name: 'a list one item past it', body: '-\n'.repeat(6144), limit: ELEMENTS, line: 6145},
+];
+
+describe('the limits of a topic', () => {
+  for (const c of limitCases) {
+    test(`${c.name}: ${c.limit ? 'refused with the line and the limit' : 'shown'}`, async () => {
+      const server = await h.serve(h.site, {'/Kestavin.hlp': Buffer.from('#topic F1 Справка\n' + c.body)});
+      const page = await h.openPage(browser, server.url);
+      try {
+        await page.keyboard.press('F1');
+        if (c.limit) {
+          await page.waitForSelector('dialog.kv-message[open]', {timeout: 10000});
+          assert.equal((await messageState(page)).text,
+            prefix(server.url) + `ошибка в строке ${c.line}: в разделе «F1» ${c.limit}.`);
+          assert.equal(await page.$('.kv-help:not([hidden])'), null, 'no help window');
+        } else {
+          await page.waitForSelector('.kv-help:not([hidden])', {timeout: 10000});
+          assert.equal(await page.$('dialog.kv-message[open]'), null, 'no message');
+        }
+        // The animation goes on: the page is not held up.
+        const events = (await h.timerEvents(page)).length;
+        await page.waitForFunction((n) => globalThis.__kvTimerEvents.length >= n + 10, {timeout: 10000}, events);
+        assert.deepEqual(await h.problems(page), []);
+      } finally {
+        await page.close();
+        await server.close();
+      }
+    });
+  }
+});
+
+// One document, two windows: the structure the desktop's window shows of
+// these topics (tests/vcl/HelpViewerTest.cpp reads the same list) is the
+// page's too.
+describe('the same help as on the desktop', () => {
+  const topics = JSON.parse(readFileSync(new URL('../vcl/data/help-structure.json', import.meta.url), 'utf8'));
+  for (const topic of topics) {
+    test(`${topic.name}: headings, list items, cells and links as the desktop shows them`, async () => {
+      const file = `#topic F1 Справка\n${topic.markdown}\n#topic About О программе\nКеставин.\n`;
+      const server = await h.serve(h.site, {'/Kestavin.hlp': Buffer.from(file)});
+      const page = await h.openPage(browser, server.url);
+      try {
+        await page.keyboard.press('F1');
+        await page.waitForSelector('.kv-help:not([hidden])');
+        const shown = await page.evaluate(() => {
+          const text = (node) => node.textContent.replace(/\s+/g, ' ').trim();
+          return [...document.querySelectorAll('.kv-help-body :is(h1, h2, h3, h4, h5, h6, li, th, td, a[data-link])')].map((e) => {
+            const tag = e.tagName.toLowerCase();
+            if (tag === 'a') return `a ${e.dataset.link} ${text(e)}`;
+            if (tag === 'li') {
+              const box = e.querySelector(':scope > input[type="checkbox"]');
+              return `li ${box ? (box.checked ? '[x] ' : '[ ] ') : ''}${text(e)}`;
+            }
+            return text(e) ? `${tag} ${text(e)}` : tag;
+          });
+        });
+        assert.deepEqual(shown, topic.structure);
+      } finally {
+        await page.close();
+        await server.close();
+      }
+    });
+  }
 });
