@@ -1,6 +1,6 @@
 #!/usr/bin/python3
 # The program's window as a screen reader reads it on the desktop: over
-# AT-SPI, on a session bus of its own (dbus-run-session) and an X display
+# AT-SPI, on a session bus of its own and an X display
 # (scripts/with-xvfb). The buttons by name, the three images with the words
 # the window gives them; "alfa+" activated three times through AT-SPI, as a
 # screen reader's user does it: the label reads 30, each change of the angle

@@ -1,5 +1,5 @@
 # scripts/with-xvfb, as the X11 and WebKit tests use it:
-#   cmake -DWITH_XVFB=<script> -DXPROP=<xprop> -DWORK=<folder> -P WithXvfb.cmake
+#   cmake -DWITH_XVFB=<script> -DXPROP=<xprop> -DDBUS_SEND=<dbus-send> -DWORK=<folder> -P WithXvfb.cmake
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 
@@ -28,4 +28,18 @@ if(NOT err MATCHES "with-xvfb: Xvfb did not start" OR NOT err MATCHES "Unrecogni
 endif()
 if(lines GREATER 30)
     message(FATAL_ERROR "with-xvfb wrote ${lines} lines for a server that did not start:\n${err}")
+endif()
+
+# The command has a session bus of its own (so that no D-Bus library starts
+# one that outlives it), and the bus ends with the command: the daemon that
+# answered is gone afterwards.
+execute_process(COMMAND ${WITH_XVFB} -- ${DBUS_SEND} --session --print-reply --dest=org.freedesktop.DBus /
+                        org.freedesktop.DBus.GetConnectionUnixProcessID string:org.freedesktop.DBus
+    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(NOT status EQUAL 0 OR NOT out MATCHES "uint32 ([0-9]+)")
+    message(FATAL_ERROR "the command found no session bus (status ${status}):\n${out}${err}")
+endif()
+if(EXISTS /proc/${CMAKE_MATCH_1})
+    file(READ /proc/${CMAKE_MATCH_1}/cmdline left)
+    message(FATAL_ERROR "the session bus outlived the command: process ${CMAKE_MATCH_1} (${left})")
 endif()

@@ -298,7 +298,14 @@ describe('help', () => {
     await page.click('.kv-label'); // somewhere else in the page
     await page.keyboard.press('F1');
     assert.equal((await helpState()).visible, true);
-    assert.deepEqual(await page.evaluate(() => globalThis.__f1), [true, true], 'F1 is kept from the browser');
+    // Each entry is pushed a task after its keydown; on a busy machine the
+    // second may not have come when the help already shows.
+    let seen = [];
+    for (let tries = 0; tries < 100 && seen.length < 2; tries++) {
+      seen = await page.evaluate(() => globalThis.__f1);
+      if (seen.length < 2) await new Promise((resolve) => setTimeout(resolve, 20));
+    }
+    assert.deepEqual(seen, [true, true], 'F1 is kept from the browser');
     assert.equal(await h.windowCount(page), windows, 'no window of the browser opened');
   });
 

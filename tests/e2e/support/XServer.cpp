@@ -41,6 +41,31 @@ Image Image::Crop(int x, int y, int w, int h) const
 
 void Pause(int milliseconds) { std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds)); }
 
+namespace {
+
+// The first line a child writes to the pipe's read end within 30 seconds,
+// without its newline; empty when none came. Closes the read end.
+std::string ReadLine(int fd)
+{
+    std::string text;
+    pollfd p{fd, POLLIN, 0};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (text.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+        if (poll(&p, 1, 100) > 0) {
+            char c[256];
+            const ssize_t n = read(fd, c, sizeof c);
+            if (n <= 0)
+                break;
+            text.append(c, static_cast<std::size_t>(n));
+        }
+    }
+    close(fd);
+    const std::size_t end = text.find('\n');
+    return end == std::string::npos ? std::string() : text.substr(0, end);
+}
+
+} // namespace
+
 XServer::XServer(const std::filesystem::path& logFolder, const std::string& screenSize)
 {
     int fds[2];
@@ -56,22 +81,28 @@ XServer::XServer(const std::filesystem::path& logFolder, const std::string& scre
         command.insert(command.end(), {"-extension", without});
     server_ = std::make_unique<Process>(command, Environment{}, logFolder / "xvfb.log", fds[1]);
     close(fds[1]);
-    std::string number;
-    pollfd p{fds[0], POLLIN, 0};
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
-        if (poll(&p, 1, 100) > 0) {
-            char c[16];
-            const ssize_t n = read(fds[0], c, sizeof c);
-            if (n <= 0)
-                break;
-            number.append(c, static_cast<std::size_t>(n));
-        }
-    }
-    close(fds[0]);
-    if (number.empty() || number.find('\n') == std::string::npos)
+    const std::string number = ReadLine(fds[0]);
+    if (number.empty())
         throw std::runtime_error("Xvfb did not start: " + server_->Log());
-    display_ = ":" + number.substr(0, number.find('\n'));
+    display_ = ":" + number;
+
+    // The session bus a desktop gives the programs on its display. Without
+    // one, a D-Bus library that may start a bus of its own (dbus-x11's
+    // autolaunch) does so, writes its address under the home folder and
+    // leaves that daemon running after the test. Its socket is a file in
+    // the test's folder, which goes with it.
+    const std::filesystem::path busFolder = logFolder / "bus";
+    std::filesystem::create_directory(busFolder);
+    if (pipe(fds) != 0)
+        throw std::runtime_error("pipe");
+    bus_ = std::make_unique<Process>(
+        std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--nopidfile",
+                                 "--address=unix:dir=" + busFolder.string(), "--print-address=" + std::to_string(fds[1])},
+        Environment{{{"DISPLAY", display_}}, {}}, logFolder / "bus.log", fds[1]);
+    close(fds[1]);
+    busAddress_ = ReadLine(fds[0]);
+    if (busAddress_.empty())
+        throw std::runtime_error("the session bus did not start (scripts/packages-test.txt: dbus-daemon): " + bus_->Log());
     XSetErrorHandler(IgnoreErrors);
     connection_ = XOpenDisplay(display_.c_str());
     if (!connection_)
@@ -85,13 +116,15 @@ XServer::~XServer()
 {
     if (connection_)
         XCloseDisplay(Dpy(connection_));
+    bus_.reset();
     server_.reset();
 }
 
 Environment XServer::ProgramEnvironment(const std::filesystem::path& runtimeDir) const
 {
     Environment env;
-    env.set = {{"DISPLAY", display_}, {"XDG_RUNTIME_DIR", runtimeDir.string()}};
+    env.set = {{"DISPLAY", display_}, {"XDG_RUNTIME_DIR", runtimeDir.string()},
+               {"DBUS_SESSION_BUS_ADDRESS", busAddress_}};
     env.unset = {"QT_QPA_PLATFORM", "WAYLAND_DISPLAY", "XDG_SESSION_TYPE", "QT_QPA_PLATFORMTHEME", "XAUTHORITY"};
     return env;
 }

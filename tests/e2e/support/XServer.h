@@ -1,6 +1,7 @@
 #pragma once
-// A private X server (Xvfb) for one test, and what a user does on it: look
-// at the screen, move the pointer, click, press keys. The test sees windows
+// A private X server (Xvfb) for one test, with a session bus of its own as a
+// desktop session has, and what a user does on it: look at the screen, move
+// the pointer, click, press keys. The test sees windows
 // the way a window manager would: top-level windows, their titles and
 // properties.
 
@@ -39,7 +40,8 @@ class XServer {
 public:
     /// Starts Xvfb with one screen of `screenSize` pixels ("1280x1024") on
     /// a display number it picks itself (so that tests can run side by side)
-    /// and connects to it. Throws std::runtime_error when that fails.
+    /// and connects to it, and a session bus whose socket lies in
+    /// `logFolder`. Throws std::runtime_error when that fails.
     explicit XServer(const std::filesystem::path& logFolder, const std::string& screenSize = "1280x1024");
     ~XServer();
     XServer(const XServer&) = delete;
@@ -49,7 +51,8 @@ public:
     const std::string& Display() const { return display_; }
 
     /// The environment a program started by a user on this display has: the
-    /// display, and none of the test's own platform choices.
+    /// display, the session's bus, and none of the test's own platform
+    /// choices.
     Environment ProgramEnvironment(const std::filesystem::path& runtimeDir) const;
 
     /// Top-level windows that are mapped and viewable, bottom to top.
@@ -76,7 +79,9 @@ public:
 
 private:
     std::unique_ptr<Process> server_;
+    std::unique_ptr<Process> bus_;
     std::string display_;
+    std::string busAddress_;
     void* connection_ = nullptr; // Display*, kept out of this header
 };
 
