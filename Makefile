@@ -112,7 +112,8 @@ memcheck: build
 	@scripts/memcheck $(BUILD)
 
 # Google Benchmark on one timer event's work against its floor (a memset of
-# the bitmap) and against QPainter, then the whole program under Xvfb against
+# the bitmap) and against QPainter, the help's heaviest topics opened in its
+# window (bench/HelpBench.cpp), then the whole program under Xvfb against
 # its raw X11 floor, MEASURE_ROUNDS rounds of MEASURE_SECONDS each. A Release
 # build of its own; GCC 12 warns falsely about std::string at -O3
 # (-Wrestrict), so warnings do not stop this build.
@@ -122,8 +123,10 @@ MEASURE_ROUNDS ?= 5
 bench: bench-deps
 	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DKESTAVIN_BENCH=ON -DKESTAVIN_TESTS=OFF \
 		-DKESTAVIN_WERROR=OFF -DCMAKE_CXX_FLAGS=-Wno-restrict >/dev/null
-	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target kestavin_bench kestavin kestavin_shm_floor kestavin_counted
+	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target kestavin_bench kestavin kestavin_shm_floor kestavin_counted \
+		kestavin_help_bench
 	$(BENCH_BUILD)/bench/kestavin_bench
+	$(BENCH_BUILD)/bench/kestavin_help_bench
 	@scripts/measure-program $(BENCH_BUILD)/ui/kestavin $(BENCH_BUILD)/bench/kestavin_shm_floor \
 		$(BENCH_BUILD)/bench/kestavin_counted $(MEASURE_SECONDS) $(MEASURE_ROUNDS)
 	@$(MAKE) --no-print-directory bench-web
@@ -160,8 +163,9 @@ web: web-deps
 # a floor page, MEASURE_ROUNDS rounds of MEASURE_SECONDS each, and the
 # WebAssembly frame against the native one ($(BENCH_BUILD)'s benchmark,
 # configured as bench configures it if it is not yet); then all engines in
-# one table. A missing engine, or one that does not start, fails the run
-# once the others have been measured.
+# one table; and the help's heaviest topics opened (bench/web/help.mjs).
+# A missing engine, or one that does not start, fails the run once the
+# others have been measured.
 WEB_BENCH_ENGINES = chromium firefox webkit
 bench-web: web bench-deps
 	@[ -f $(BENCH_BUILD)/CMakeCache.txt ] || cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DKESTAVIN_BENCH=ON \
@@ -173,7 +177,10 @@ bench-web: web bench-deps
 		$$display node bench/web/measure.mjs --engine $$engine --site $(WEB_BUILD)/site \
 			--native $(BENCH_BUILD)/bench/kestavin_bench --seconds $(MEASURE_SECONDS) --rounds $(MEASURE_ROUNDS) \
 			--out $(WEB_BUILD)/bench/$$engine.json || status=1; \
+		$$display node bench/web/help.mjs --engine $$engine --site $(WEB_BUILD)/site \
+			--out $(WEB_BUILD)/bench/$$engine-help.json || status=1; \
 	done; \
 	node bench/web/measure.mjs --report $(foreach e,$(WEB_BENCH_ENGINES),$(WEB_BUILD)/bench/$(e).json) || status=1; \
+	node bench/web/help.mjs --report $(foreach e,$(WEB_BENCH_ENGINES),$(WEB_BUILD)/bench/$(e)-help.json) || status=1; \
 	exit $$status
 # --- end web build ---

@@ -229,17 +229,17 @@ describe('a help file on its way', () => {
 const table = (columns, rows, cellsPerRow) => '|' + 'h|'.repeat(columns) + '\n|' + '---|'.repeat(columns) + '\n'
   + ('|' + 'a|'.repeat(cellsPerRow) + '\n').repeat(rows);
 const COLUMNS = 'таблица шире 64 столбцов';
-const CELLS = 'больше 2048 ячеек таблиц (считая пустые ячейки коротких строк)';
-const ELEMENTS = 'больше 6144 элементов (абзацев, пунктов, ячеек, выделений, ссылок и разрывов строк)';
+const CELLS = 'больше 1024 ячеек таблиц (считая пустые ячейки коротких строк)';
+const ELEMENTS = 'больше 2048 элементов (абзацев, пунктов, ячеек, выделений, ссылок и разрывов строк)';
 const limitCases = [
   {name: '2 048 columns, 1 000 rows', body: table(2048, 1000, 1), limit: COLUMNS, line: 2},
   {name: '200 columns, 2 500 rows', body: 'Таблица:\n\n' + table(200, 2500, 1), limit: COLUMNS, line: 4},
   {name: 'a table at the column limit', body: table(64, 2, 1)},
   {name: 'a table one column past it', body: 'Текст.\n\n' + table(65, 2, 1), limit: COLUMNS, line: 4},
-  {name: 'a table at the cell limit', body: table(64, 31, 1)},
-  {name: 'a table one row past it', body: 'Текст.\n\n' + table(64, 32, 1), limit: CELLS, line: 4},
-  {name: 'a list at the element limit', body: '-\n'.repeat(6143)},
-  {name: 'a list one item past it', body: '-\n'.repeat(6144), limit: ELEMENTS, line: 6145},
+  {name: 'a table at the cell limit', body: table(64, 15, 1)},
+  {name: 'a table one row past it', body: 'Текст.\n\n' + table(64, 16, 1), limit: CELLS, line: 4},
+  {name: 'a list at the element limit', body: '-\n'.repeat(2047)},
+  {name: 'a list one item past it', body: '-\n'.repeat(2048), limit: ELEMENTS, line: 2049},
 ];
 
 describe('the limits of a topic', () => {

@@ -135,9 +135,12 @@ private:
         std::vector<Dead> dead;
         for (QTextBlock block = page->begin(); block.isValid(); block = block.next())
             for (auto it = block.begin(); !it.atEnd(); ++it)
-                if (const QTextFragment f = it.fragment(); f.charFormat().isAnchor()
-                    && !live.count(f.charFormat().anchorHref()))
-                    dead.push_back({f.position(), f.position() + f.length(), f.charFormat()});
+                // A link that leads nowhere is an anchor with no destination
+                // already: changed anyway, a paragraph of hundreds of them
+                // would be laid out again for each.
+                if (const QTextCharFormat format = it.fragment().charFormat();
+                    format.isAnchor() && !format.anchorHref().isEmpty() && !live.count(format.anchorHref()))
+                    dead.push_back({it.fragment().position(), it.fragment().position() + it.fragment().length(), format});
         for (Dead& link : dead) {
             link.format.setAnchorHref(QString());
             QTextCursor cursor(page);

@@ -76,9 +76,9 @@ inline std::vector<LimitCase> LimitCases()
         {"TablesOneRowPastIt", Topic(Table(widest, rowsAtCellLimit / 2, widest) + "\nТекст.\n\n"
                                      + Table(widest, rowsAtCellLimit - rowsAtCellLimit / 2, widest)),
          cells, 7 + rowsAtCellLimit / 2},
-        // What once held a window up for over a second: md4c reads no
-        // emphasis deeper than the limit in it.
-        {"StarsAndUnderscores", Topic(Repeated("*_", 3900) + "x" + Repeated("_*", 3900) + "\n"), {}},
+        // What once held a window up for over a second: thousands of
+        // emphases side by side, as md4c reads it.
+        {"StarsAndUnderscores", Topic(Repeated("*_", 3900) + "x" + Repeated("_*", 3900) + "\n"), elements, 2},
         // Empty items hold no text: the line is found by cutting the text.
         {"ListAtTheElementLimit", Topic(items), {}},
         {"ListOneItemPastIt", Topic(items + "-\n"), elements, kMaxTopicElements + 1},
