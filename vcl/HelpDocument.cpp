@@ -149,7 +149,9 @@ public:
     }
 
 private:
-    static constexpr int kStop = 1; // what a callback returns to end md_parse
+    // What a callback returns to end md_parse: negative, since md4c 0.4.8
+    // lets a positive value through inside tables and goes on.
+    static constexpr int kStop = -1;
 
     // Once refused: the refused element is left with no text in it, and the
     // line is to be found another way.
@@ -369,8 +371,6 @@ private:
         // points into the topic.
         const bool inTopic = text >= markdown_.data() && text + size <= markdown_.data() + markdown_.size();
         if (Refused()) {
-            // md4c 0.4.8 does not stop for a callback inside a table: the
-            // first text after the limit is the one that counts.
             if (inTopic && result_.line == 0)
                 result_.line = 1 + static_cast<std::size_t>(std::count(markdown_.data(), text, '\n'));
             return inTopic ? kStop : 0;

@@ -232,6 +232,10 @@ const COLUMNS = 'таблица шире 64 столбцов';
 const CELLS = 'больше 1024 ячеек таблиц (считая пустые ячейки коротких строк)';
 const ELEMENTS = 'больше 2048 элементов (абзацев, пунктов, ячеек, выделений, ссылок и разрывов строк)';
 const limitCases = [
+  // The tables that froze the page's old reader, as they were written: a
+  // delimiter row of single dashes, which CommonMark's tables do not take.
+  {name: 'the 2 048 × 2 700 table that froze the page', body: '|' + 'a|'.repeat(2048) + '\n|' + '-|'.repeat(2048) + '\n' + '|a\n'.repeat(2700)},
+  {name: 'the 200 × 2 500 table that froze the page', body: '|' + 'a|'.repeat(200) + '\n|' + '-|'.repeat(200) + '\n' + '|a\n'.repeat(2500)},
   {name: '2 048 columns, 1 000 rows', body: table(2048, 1000, 1), limit: COLUMNS, line: 2},
   {name: '200 columns, 2 500 rows', body: 'Таблица:\n\n' + table(200, 2500, 1), limit: COLUMNS, line: 4},
   {name: 'a table at the column limit', body: table(64, 2, 1)},

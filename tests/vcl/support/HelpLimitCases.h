@@ -64,7 +64,14 @@ inline std::vector<LimitCase> LimitCases()
     for (std::size_t i = 1; i < kMaxTopicElements; ++i)
         items += "-\n";
     return {
-        // 2 048 columns, every row padded to them: 2 million cells.
+        // The tables that froze the page's old reader, as they were written:
+        // a delimiter row of single dashes, which CommonMark's tables do
+        // not take, so that each is a paragraph of text.
+        {"FrozeThePage2048Columns2700Rows",
+         Topic("|" + Repeated("a|", 2048) + "\n|" + Repeated("-|", 2048) + "\n" + Repeated("|a\n", 2700)), {}},
+        {"FrozeThePage200Columns2500Rows",
+         Topic("|" + Repeated("a|", 200) + "\n|" + Repeated("-|", 200) + "\n" + Repeated("|a\n", 2500)), {}},
+        // Written as tables: 2 048 columns, every row padded to them, 2 million cells.
         {"Header2048Columns1000Rows", Topic(Table(2048, 1000, 1)), columns, 2},
         {"Table200Columns2500Rows", Topic("Таблица:\n\n" + Table(200, 2500, 1)), columns, 4},
         {"TableAtTheColumnLimit", Topic(Table(widest, 2, 1)), {}},
