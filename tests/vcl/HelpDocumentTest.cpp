@@ -271,7 +271,7 @@ TEST_P(HelpLimitTest, IsRefusedAtItsLineOrAccepted)
 {
     const help_samples::LimitCase& c = GetParam();
     const auto file = ParseHelpFile(c.file);
-    if (c.limit.empty()) {
+    if (c.limit.empty() || (c.tableOver128Columns && !help_samples::WideTablesAreTables())) {
         ASSERT_TRUE(file.ok()) << vcl::help::DescribeError(file);
         const auto document = RenderTopic("T", file.Find("F1")->markdown, {});
         EXPECT_TRUE(document.ok());

@@ -608,7 +608,7 @@ TEST_P(HelpLimitWindowTest, IsRefusedWithTheMessageOrShown)
     const help_samples::LimitCase& c = GetParam();
     WriteFile(InFolder("Kestavin.hlp"), QByteArray::fromStdString(c.file));
     Jump("Kestavin.hlp", "F1");
-    if (c.limit.empty()) {
+    if (c.limit.empty() || (c.tableOver128Columns && !help_samples::WideTablesAreTables())) {
         EXPECT_THAT(messages_, testing::IsEmpty());
         EXPECT_TRUE(CurrentViewer().visible);
         HelpWindow()->grab(); // laid out and painted

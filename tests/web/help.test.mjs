@@ -236,8 +236,9 @@ const limitCases = [
   // delimiter row of single dashes, which CommonMark's tables do not take.
   {name: 'the 2 048 × 2 700 table that froze the page', body: '|' + 'a|'.repeat(2048) + '\n|' + '-|'.repeat(2048) + '\n' + '|a\n'.repeat(2700)},
   {name: 'the 200 × 2 500 table that froze the page', body: '|' + 'a|'.repeat(200) + '\n|' + '-|'.repeat(200) + '\n' + '|a\n'.repeat(2500)},
-  {name: '2 048 columns, 1 000 rows', body: table(2048, 1000, 1), limit: COLUMNS, line: 2},
-  {name: '200 columns, 2 500 rows', body: 'Таблица:\n\n' + table(200, 2500, 1), limit: COLUMNS, line: 4},
+  // Written as a table: every row padded to its 128 columns (the most md4c
+  // reads as a table from 0.5.1 on), 320 000 cells.
+  {name: '128 columns, 2 500 rows', body: 'Таблица:\n\n' + table(128, 2500, 1), limit: COLUMNS, line: 4},
   {name: 'a table at the column limit', body: table(64, 2, 1)},
   {name: 'a table one column past it', body: 'Текст.\n\n' + table(65, 2, 1), limit: COLUMNS, line: 4},
   {name: 'a table at the cell limit', body: table(64, 15, 1)},

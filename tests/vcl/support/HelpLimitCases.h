@@ -18,6 +18,10 @@ struct LimitCase {
     std::string file;  // topic F1 starts on line 1, its text on line 2
     std::string limit; // the message's phrase of the limit passed; empty when accepted
     std::size_t line = 0;
+    // Tables of more than 128 columns, which md4c reads as tables up to
+    // 0.4.8 (Debian 12) and from 0.5.1 on (Debian 13) as paragraphs: the
+    // case is refused as written only where md4c reads such a table.
+    bool tableOver128Columns = false;
 };
 
 inline std::ostream& operator<<(std::ostream& out, const LimitCase& c) { return out << c.name; }
@@ -50,6 +54,12 @@ inline std::string Repeated(const std::string& piece, std::size_t times)
     return text;
 }
 
+// Whether this md4c reads a table of more than 128 columns as one.
+inline bool WideTablesAreTables()
+{
+    return vcl::help::RenderTopic("T", Table(129, 1, 1), {}, true).over == vcl::help::TopicLimit::Columns;
+}
+
 inline std::string Topic(const std::string& body) { return "#topic F1 Справка\n" + body; }
 
 inline std::vector<LimitCase> LimitCases()
@@ -72,8 +82,9 @@ inline std::vector<LimitCase> LimitCases()
         {"FrozeThePage200Columns2500Rows",
          Topic("|" + Repeated("a|", 200) + "\n|" + Repeated("-|", 200) + "\n" + Repeated("|a\n", 2500)), {}},
         // Written as tables: 2 048 columns, every row padded to them, 2 million cells.
-        {"Header2048Columns1000Rows", Topic(Table(2048, 1000, 1)), columns, 2},
-        {"Table200Columns2500Rows", Topic("Таблица:\n\n" + Table(200, 2500, 1)), columns, 4},
+        {"Header2048Columns1000Rows", Topic(Table(2048, 1000, 1)), columns, 2, true},
+        {"Table200Columns2500Rows", Topic("Таблица:\n\n" + Table(200, 2500, 1)), columns, 4, true},
+        {"Table128Columns2500Rows", Topic("Таблица:\n\n" + Table(128, 2500, 1)), columns, 4},
         {"TableAtTheColumnLimit", Topic(Table(widest, 2, 1)), {}},
         {"TableOneColumnPastIt", Topic("Текст.\n\n" + Table(widest + 1, 2, 1)), columns, 4},
         {"TableAtTheCellLimit", Topic(Table(widest, rowsAtCellLimit, 1)), {}},
