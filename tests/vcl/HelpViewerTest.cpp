@@ -10,6 +10,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -31,6 +32,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -622,3 +624,33 @@ TEST_P(HelpLimitWindowTest, IsRefusedWithTheMessageOrShown)
 
 INSTANTIATE_TEST_SUITE_P(Table, HelpLimitWindowTest, testing::ValuesIn(help_samples::LimitCases()),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// The document's marks as the desktop shows them: each emphasis, code and a
+// link that leads nowhere look as they should, and that link has no
+// destination to follow.
+TEST_F(HelpViewerTest, ShowsEachMarkAsItLooks)
+{
+    WriteFile(InFolder("Kestavin.hlp"),
+              "#topic F1 Справка\n**жирный** *курсив* ~~зачёркнутый~~ `код` [никуда](#Nowhere) [туда](#About)\n\n"
+              "> цитата\n\n```\nблок кода\n```\n#topic About О программе\nКеставин.\n");
+    Jump("Kestavin.hlp", "F1");
+    ASSERT_THAT(messages_, testing::IsEmpty());
+    std::map<std::string, QTextCharFormat> formats;
+    std::map<std::string, QTextBlockFormat> blocks;
+    for (QTextBlock block = HelpBrowser()->document()->begin(); block.isValid(); block = block.next()) {
+        blocks[block.text().toStdString()] = block.blockFormat();
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            formats[it.fragment().text().trimmed().toStdString()] = it.fragment().charFormat();
+    }
+    EXPECT_GE(formats["жирный"].fontWeight(), QFont::Bold);
+    EXPECT_TRUE(formats["курсив"].fontItalic());
+    EXPECT_TRUE(formats["зачёркнутый"].fontStrikeOut());
+    EXPECT_TRUE(formats["код"].fontFixedPitch() || QFontInfo(formats["код"].font()).fixedPitch());
+    const QColor link = HelpBrowser()->palette().link().color();
+    EXPECT_EQ(formats["туда"].anchorHref(), "#About");
+    EXPECT_TRUE(formats["никуда"].anchorHref().isEmpty());
+    EXPECT_TRUE(formats["никуда"].fontUnderline());
+    EXPECT_EQ(formats["никуда"].foreground().color(), link) << "a link that leads nowhere looks like one";
+    EXPECT_GT(blocks["цитата"].leftMargin(), 0) << "a quote is set in";
+    EXPECT_TRUE(blocks["блок кода"].nonBreakableLines()) << "a code block keeps its lines";
+}
