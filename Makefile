@@ -1,6 +1,11 @@
 # The two commands a newcomer needs: `make run` and `make test`.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# Debian's source packages the browser build compiles (md4c, which make fuzz
+# compiles too), fetched by scripts/install-deps web and fuzz, kept out of
+# the tree and shared by every build.
+KESTAVIN_SOURCES ?= $(if $(XDG_CACHE_HOME),$(XDG_CACHE_HOME),$(HOME)/.cache)/kestavin/sources
+export KESTAVIN_SOURCES
 
 .PHONY: all deps run-deps test-deps bench-deps fuzz-deps web-deps configure build run test bench package clean fuzz soak memcheck
 
@@ -92,6 +97,7 @@ FUZZERS = form_definition help_file
 
 fuzz: fuzz-deps
 	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+		-DCMAKE_C_COMPILER=clang -DKESTAVIN_MD4C_SOURCE=$(KESTAVIN_SOURCES)/md4c \
 		-DKESTAVIN_FUZZ=ON -DKESTAVIN_TESTS=OFF >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(addprefix fuzz_,$(FUZZERS))
 	@for f in $(FUZZERS); do \
@@ -147,10 +153,6 @@ clean:
 # Debian's own finds through NODE_PATH.
 WEB_BUILD ?= build-web
 WEB_ENV = NODE_PATH=/usr/share/nodejs$(if $(NODE_PATH),:$(NODE_PATH))
-# Debian's source packages the browser build compiles (md4c), fetched by
-# scripts/install-deps web, kept out of the tree and shared by every build.
-KESTAVIN_SOURCES ?= $(if $(XDG_CACHE_HOME),$(XDG_CACHE_HOME),$(HOME)/.cache)/kestavin/sources
-export KESTAVIN_SOURCES
 .PHONY: web bench-web
 web: web-deps
 	@$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DKESTAVIN_BACKEND=web -DCMAKE_BUILD_TYPE=Release \

@@ -14,10 +14,10 @@ namespace vcl::help {
 namespace {
 
 // CommonMark with the GitHub extensions the help format names; HTML is
-// text. Addresses written out are links too, as on GitHub: links that lead
-// nowhere, like every link but "#id".
-constexpr unsigned kFlags = MD_FLAG_NOHTML | MD_FLAG_TABLES | MD_FLAG_STRIKETHROUGH | MD_FLAG_TASKLISTS
-    | MD_FLAG_PERMISSIVEAUTOLINKS;
+// text. Bare addresses stay text: md4c before 0.5.1 (Debian 12 has 0.4.8)
+// could corrupt its memory reading them as links, and such a link would
+// lead nowhere anyway. An address in angle brackets is a link.
+constexpr unsigned kFlags = MD_FLAG_NOHTML | MD_FLAG_TABLES | MD_FLAG_STRIKETHROUGH | MD_FLAG_TASKLISTS;
 
 void AppendEscaped(std::string& out, std::string_view text)
 {

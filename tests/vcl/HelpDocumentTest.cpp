@@ -76,8 +76,9 @@ INSTANTIATE_TEST_SUITE_P(
         RenderCase{"HardBreak", "a\\\nb\n", "<p>a<br>b</p>"},
         RenderCase{"LiveLink", "[к A](#A)\n", "<p><a href=\"#A\">к A</a></p>"},
         RenderCase{"LinkToAMissingTopic", "[к C](#C)\n", "<p><a class=\"kv-help-deadlink\">к C</a></p>"},
-        RenderCase{"WebLink", "[сайт](https://example.org/) и www.example.org\n",
-                   "<p><a class=\"kv-help-deadlink\">сайт</a> и <a class=\"kv-help-deadlink\">www.example.org</a></p>"},
+        RenderCase{"WebLink", "[сайт](https://example.org/), <https://example.org/a> и www.example.org\n",
+                   "<p><a class=\"kv-help-deadlink\">сайт</a>, <a class=\"kv-help-deadlink\">https://example.org/a</a> и "
+                   "www.example.org</p>"},
         RenderCase{"Entities", "&copy; &#65; &#x3b1; &#0; &unknown; &amp;lt;\n",
                    "<p>\xC2\xA9 A \xCE\xB1 \xEF\xBF\xBD &amp;unknown; &amp;lt;</p>"},
         RenderCase{"EntityInALinkIsNotItsId", "[x](#&#65;)\n", "<p><a class=\"kv-help-deadlink\">x</a></p>"},
