@@ -43,8 +43,9 @@ describe('a help file that cannot be shown', () => {
   for (const c of cases) {
     test(`${c.name}: the message names the file, the topic and the reason; the animation goes on`, async () => {
       const server = await h.serve(h.site, {'/Kestavin.hlp': c.file});
-      const page = await h.openPage(browser, server.url);
+      let page;
       try {
+        page = await h.openPage(browser, server.url);
         await page.keyboard.press('F1');
         await page.waitForSelector('dialog.kv-message[open]');
         const expected = (c.prefix ?? prefix)(server.url) + (typeof c.message === 'function' ? c.message(server.url) : c.message);
@@ -78,7 +79,7 @@ describe('a help file that cannot be shown', () => {
         const problems = (await h.problems(page)).filter((p) => !expectedProblem.test(p));
         assert.deepEqual(problems, []);
       } finally {
-        await page.close();
+        await page?.close();
         await server.close();
       }
     });
@@ -96,9 +97,10 @@ describe('a help file that tries to reach out', () => {
       '<iframe src="http://127.0.0.1:9/"></iframe> <style>body{display:none}</style>',
     ].join('\n\n'));
     const server = await h.serve(h.site, {'/Kestavin.hlp': hostile});
-    const page = await h.openPage(browser, server.url);
-    const loadedBefore = (await h.loaded(page)).length;
+    let page;
     try {
+      page = await h.openPage(browser, server.url);
+      const loadedBefore = (await h.loaded(page)).length;
       await page.keyboard.press('F1');
       await page.waitForSelector('.kv-help:not([hidden])');
       const body = await page.evaluate(() => {
@@ -124,7 +126,7 @@ describe('a help file that tries to reach out', () => {
       assert.deepEqual((await h.loaded(page)).slice(loadedBefore), [], 'nothing was loaded');
       assert.deepEqual(await h.problems(page), []);
     } finally {
-      await page.close();
+      await page?.close();
       await server.close();
     }
   });
@@ -133,11 +135,19 @@ describe('a help file that tries to reach out', () => {
 describe('what a topic may hold', () => {
   const openTopic = async (body) => {
     const server = await h.serve(h.site, {'/Kestavin.hlp': valid(body)});
-    const page = await h.openPage(browser, server.url);
-    await page.keyboard.press('F1');
-    await page.waitForSelector('.kv-help:not([hidden])');
-    assert.equal(await page.$('dialog.kv-message[open]'), null, 'no message');
-    return {page, server};
+    let page;
+    try {
+      page = await h.openPage(browser, server.url);
+      await page.keyboard.press('F1');
+      await page.waitForSelector('.kv-help:not([hidden])');
+      assert.equal(await page.$('dialog.kv-message[open]'), null, 'no message');
+      return {page, server};
+    } catch (error) {
+      // Nothing is left open to keep the run from ending.
+      await page?.close();
+      await server.close();
+      throw error;
+    }
   };
 
   test('nesting up to the limit shows', async () => {
@@ -146,7 +156,7 @@ describe('what a topic may hold', () => {
       assert.match(await page.$eval('.kv-help-body', (b) => b.innerText), /внутри/);
       assert.deepEqual(await h.problems(page), []);
     } finally {
-      await page.close();
+      await page?.close();
       await server.close();
     }
   });
@@ -172,7 +182,7 @@ describe('what a topic may hold', () => {
       assert.match(await page.$eval('.kv-help-body', (b) => b.innerText), /<input type="text" value="x">/);
       assert.deepEqual(await h.problems(page), []);
     } finally {
-      await page.close();
+      await page?.close();
       await server.close();
     }
   });
@@ -190,8 +200,9 @@ describe('a help file on its way', () => {
 
   test('a server that stalls: the program starts and runs; F1 gives its message after a bounded wait', async () => {
     const server = await h.serve(h.site, {'/Kestavin.hlp': stalling});
-    const page = await h.openPage(browser, server.url);
+    let page;
     try {
+      page = await h.openPage(browser, server.url);
       await page.waitForFunction(() => globalThis.__kvTimerEvents.length >= 20, {timeout: 5000});
       assert.equal(await page.$('dialog.kv-message[open]'), null);
       const asked = Date.now();
@@ -202,22 +213,23 @@ describe('a help file on its way', () => {
         text: `${notFound}файл не найден (искали в папках: «${server.url}»).`});
       assert.ok(waited < 15000, `the message came ${waited} ms after F1`);
     } finally {
-      await page.close();
+      await page?.close();
       await server.close();
     }
   });
 
   test('a slow one: F1 pressed before it has come opens the help once it is there', async () => {
     const server = await h.serve(h.site, {'/Kestavin.hlp': late(2000, valid('Текст справки.'))});
-    const page = await h.openPage(browser, server.url);
+    let page;
     try {
+      page = await h.openPage(browser, server.url);
       await page.keyboard.press('F1');
       await page.waitForSelector('.kv-help:not([hidden])', {timeout: 15000});
       assert.equal(await page.$eval('.kv-help-caption', (c) => c.textContent), 'Справка');
       assert.equal(await page.$('dialog.kv-message[open]'), null, 'no message');
       assert.deepEqual(await h.problems(page), []);
     } finally {
-      await page.close();
+      await page?.close();
       await server.close();
     }
   });
@@ -251,8 +263,9 @@ describe('the limits of a topic', () => {
   for (const c of limitCases) {
     test(`${c.name}: ${c.limit ? 'refused with the line and the limit' : 'shown'}`, async () => {
       const server = await h.serve(h.site, {'/Kestavin.hlp': Buffer.from('#topic F1 Справка\n' + c.body)});
-      const page = await h.openPage(browser, server.url);
+      let page;
       try {
+        page = await h.openPage(browser, server.url);
         await page.keyboard.press('F1');
         if (c.limit) {
           await page.waitForSelector('dialog.kv-message[open]', {timeout: 10000});
@@ -268,7 +281,7 @@ describe('the limits of a topic', () => {
         await page.waitForFunction((n) => globalThis.__kvTimerEvents.length >= n + 10, {timeout: 10000}, events);
         assert.deepEqual(await h.problems(page), []);
       } finally {
-        await page.close();
+        await page?.close();
         await server.close();
       }
     });
@@ -284,8 +297,9 @@ describe('the same help as on the desktop', () => {
     test(`${topic.name}: headings, list items, cells and links as the desktop shows them`, async () => {
       const file = `#topic F1 Справка\n${topic.markdown}\n#topic About О программе\nКеставин.\n`;
       const server = await h.serve(h.site, {'/Kestavin.hlp': Buffer.from(file)});
-      const page = await h.openPage(browser, server.url);
+      let page;
       try {
+        page = await h.openPage(browser, server.url);
         await page.keyboard.press('F1');
         await page.waitForSelector('.kv-help:not([hidden])');
         const shown = await page.evaluate(() => {
@@ -302,7 +316,7 @@ describe('the same help as on the desktop', () => {
         });
         assert.deepEqual(shown, topic.structure);
       } finally {
-        await page.close();
+        await page?.close();
         await server.close();
       }
     });
