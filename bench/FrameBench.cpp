@@ -43,6 +43,8 @@ void resetModel(ViewMode view)
     Model.mode = view;
 }
 
+// The least the frame's picture needs: every pixel of the bitmap written
+// once, in one memset, as the frame's clear writes it (vcl/CanvasShapes.cpp).
 void floorMemset(benchmark::State& state)
 {
     std::vector<std::uint32_t> pixels(std::size_t{kViewWidth} * kViewHeight);

@@ -59,13 +59,17 @@ double secondsBetween(const timespec& a, const timespec& b)
 }
 
 // A white picture with a red bar that moves one column a frame: every pixel
-// written, as the program's frame writes every pixel.
+// written, as the program's frame writes every pixel. The white is one
+// memset of the whole picture, as the program clears its bitmap: cleared a
+// row (1 764 bytes) at a time it stays below the size where glibc's memset
+// switches to its fast path for large blocks, and the floor would cost half
+// as much again as the program's own clear, which is no floor.
 void drawFrame(std::uint32_t* pixels, long frame)
 {
+    std::memset(pixels, 0xFF, sizeof(std::uint32_t) * kWidth * kHeight); // white: every byte 0xFF
+    const int left = static_cast<int>(frame % (kWidth - kBarWidth));
     for (int y = 0; y < kHeight; ++y) {
         std::uint32_t* row = pixels + static_cast<std::size_t>(y) * kWidth;
-        std::memset(row, 0xFF, sizeof(std::uint32_t) * kWidth); // white: every byte 0xFF
-        const int left = static_cast<int>(frame % (kWidth - kBarWidth));
         for (int x = left; x < left + kBarWidth; ++x)
             row[x] = kRed;
     }
@@ -119,6 +123,9 @@ int main(int argc, char** argv)
 
     timespec start{};
     clock_gettime(CLOCK_MONOTONIC, &start);
+    // Paced as the program's timer is: a frame every 10 ms against the
+    // monotonic clock, each deadline the last one plus 10 ms, so that a late
+    // wake-up shortens the next sleep instead of slowing the pace.
     timespec next = start;
     long frames = 0;
     while (!stopRequested) {

@@ -51,7 +51,7 @@ const Published<TForm1> published{
     },
 };
 
-constexpr const char* kHelpFile = "Kestavin.hlp";
+constexpr const char* kHelpFile = KESTAVIN_HELP_FILE; // the build names it
 
 void describe(TControl* control, const PictureText& text)
 {

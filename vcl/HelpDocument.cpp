@@ -110,13 +110,18 @@ public:
     {
     }
 
-    TopicDocument Run(std::string_view title)
+    TopicDocument Run(std::string_view title, std::string_view notice = {})
     {
         if (write_) {
-            result_.html.reserve(markdown_.size() * 2 + 64);
+            result_.html.reserve(markdown_.size() * 2 + notice.size() + 64);
             result_.html += "<h1>";
             AppendEscaped(result_.html, title);
             result_.html += "</h1>";
+            if (!notice.empty()) {
+                result_.html += "<p><em>";
+                AppendEscaped(result_.html, notice);
+                result_.html += "</em></p>";
+            }
         }
         MD_PARSER parser{};
         parser.abi_version = 0;
@@ -409,9 +414,10 @@ private:
 
 } // namespace
 
-TopicDocument RenderTopic(std::string_view title, std::string_view markdown, const LinkRule& leads, bool countOnly)
+TopicDocument RenderTopic(std::string_view title, std::string_view markdown, const LinkRule& leads, bool countOnly,
+                          std::string_view notice)
 {
-    return Renderer(markdown, leads, countOnly).Run(title);
+    return Renderer(markdown, leads, countOnly).Run(title, notice);
 }
 
 std::string DescribeLimit(TopicLimit limit)

@@ -64,9 +64,10 @@ using LinkRule = std::function<bool(std::string_view destination)>;
 /// strikethrough; HTML in it is text). A link leads somewhere only when
 /// `leads` says so; then it is `<a href="...">` with the destination, every
 /// other one `<a class="kv-help-deadlink">` with none. With `countOnly` the
-/// topic is only measured and no HTML is written.
+/// topic is only measured and no HTML is written. A `notice` (plain text)
+/// stands under the title as a paragraph in italics.
 TopicDocument RenderTopic(std::string_view title, std::string_view markdown, const LinkRule& leads,
-                          bool countOnly = false);
+                          bool countOnly = false, std::string_view notice = {});
 
 /// The limit a topic passed, as a phrase of the user's messages, in Russian
 /// (e.g. "больше 64 столбцов в таблице").

@@ -79,6 +79,28 @@ std::string FilePath(const std::string& folder, const std::string& fileName)
     return folder.back() == '/' ? folder + fileName : folder + "/" + fileName;
 }
 
+// What went wrong on a file's way to the program, as the user reads it;
+// empty for a file that came well. A failure is never called "not found"
+// unless it was one.
+std::string Trouble(const backend::FileDelivery& delivery)
+{
+    using T = backend::FileDelivery::Trouble;
+    switch (delivery.trouble) {
+    case T::None: return {};
+    case T::NoAnswer: return "сервер не ответил";
+    case T::Unreachable: return "нет связи с сервером";
+    case T::Status:
+        if (delivery.status == 404 || delivery.status == 410)
+            return "файл не найден на сервере";
+        if (delivery.status >= 500)
+            return "ошибка сервера " + std::to_string(delivery.status);
+        return "сервер ответил кодом " + std::to_string(delivery.status);
+    case T::Rejected: return "сервер прислал не файл справки (" + delivery.reason + ")";
+    case T::NotStored: return "файл не удалось сохранить для программы (" + delivery.reason + ")";
+    }
+    return {};
+}
+
 } // namespace
 
 HelpFileContent ReadHelpFile(const std::string& fileName)
@@ -106,12 +128,28 @@ HelpFileContent ReadHelpFile(const std::string& fileName)
         if (file.bad())
             throw HelpFailure{"файл не читается", path};
         bytes.resize(static_cast<std::size_t>(file.gcount()));
-        return {path, std::move(bytes)};
+        const backend::FileDelivery delivery = backend::DeliveryOf(path);
+        return {path, std::move(bytes), delivery.savedCopy ? Trouble(delivery) : std::string()};
+    }
+    // Where the file was brought over a network and failed on its way, that
+    // is the reason; a 404 is the lookup's own "not found", with where it looked.
+    if (!folders.empty()) {
+        const backend::FileDelivery delivery = backend::DeliveryOf(FilePath(folders.front(), fileName));
+        const bool notFound = delivery.trouble == backend::FileDelivery::Trouble::Status
+            && (delivery.status == 404 || delivery.status == 410);
+        if (const std::string trouble = Trouble(delivery); !trouble.empty() && !notFound)
+            throw HelpFailure{trouble};
     }
     std::string searched;
     for (const std::string& folder : folders)
         searched += (searched.empty() ? "" : ", ") + Quoted(backend::DisplayName(folder));
     throw HelpFailure{"файл не найден (искали в папках: " + searched + ")"};
+}
+
+std::string HelpFileProblem(std::string_view bytes)
+{
+    const HelpParseResult file = ParseHelpFile(bytes);
+    return file.ok() ? std::string() : DescribeError(file);
 }
 
 } // namespace vcl::help

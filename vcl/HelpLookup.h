@@ -3,6 +3,7 @@
 // up only in absolute folders, never in the current one.
 
 #include <string>
+#include <string_view>
 
 namespace vcl::help {
 
@@ -16,10 +17,18 @@ struct HelpFailure {
 struct HelpFileContent {
     std::string path; // where it was found
     std::string bytes;
+    // Why the copy read is one kept from an earlier visit, as the user
+    // reads it; empty when it is the file itself.
+    std::string savedBecause = {};
 };
 
 /// The first `fileName` (a bare name) found in the search folders, at most
 /// one byte over the size limit. Throws HelpFailure.
 HelpFileContent ReadHelpFile(const std::string& fileName);
+
+/// Whether the reader accepts `bytes` as a help file: empty if so, else the
+/// reason. A platform that brings the file in keeps a copy for later only
+/// of what this accepts.
+std::string HelpFileProblem(std::string_view bytes);
 
 } // namespace vcl::help

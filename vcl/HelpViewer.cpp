@@ -19,7 +19,10 @@ namespace {
 
 class Viewer {
 public:
-    void Open(const std::string& fileName, HelpParseResult file, const std::string& topic)
+    // `savedBecause`: why the file shown is a copy kept from an earlier
+    // visit, which every topic then says; empty for the file itself.
+    void Open(const std::string& fileName, HelpParseResult file, const std::string& topic,
+              const std::string& savedBecause)
     {
         if (!window_)
             window_ = backend::CreateHelpWindowPeer({[this](const std::string& link) { Follow(link); },
@@ -33,6 +36,7 @@ public:
             history_.push_back(topic_);
         fileName_ = fileName;
         file_ = std::move(file);
+        savedBecause_ = savedBecause;
         ShowTopic(*file_.Find(topic));
         window_->Present();
     }
@@ -81,8 +85,11 @@ private:
         topic_ = topic.id;
         // The file was read whole, every topic measured against the limits:
         // this one renders.
-        TopicDocument document = RenderTopic(topic.title, topic.markdown,
-                                             [this](std::string_view link) { return Target(link) != nullptr; });
+        const std::string notice =
+            savedBecause_.empty() ? std::string() : "Показана сохранённая копия справки: " + savedBecause_ + ".";
+        TopicDocument document = RenderTopic(
+            topic.title, topic.markdown, [this](std::string_view link) { return Target(link) != nullptr; }, false,
+            notice);
         backend::HelpPage page{topic.title, std::move(document.html), {}, !history_.empty()};
         for (const HelpTopic& other : file_.topics)
             if (const std::string link = "#" + other.id; Target(link))
@@ -98,6 +105,7 @@ private:
     std::string fileName_;
     std::string topic_;
     HelpParseResult file_;
+    std::string savedBecause_;
     std::vector<std::string> history_;
 };
 
@@ -123,7 +131,7 @@ void OpenTopic(const std::string& fileName, const std::string& topic)
         throw HelpFailure{DescribeError(file), content.path};
     if (!file.Find(topic))
         throw HelpFailure{"в файле нет такого раздела", content.path};
-    TheViewer().Open(fileName, std::move(file), topic);
+    TheViewer().Open(fileName, std::move(file), topic, content.savedBecause);
 }
 
 void Report(const std::string& message) noexcept

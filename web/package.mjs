@@ -16,16 +16,24 @@ const {values: args} = parseArgs({
   options: {
     source: {type: 'string'},
     program: {type: 'string'},
+    'program-name': {type: 'string'},
+    'help-file': {type: 'string'},
     fonts: {type: 'string'},
     'font-licence': {type: 'string'},
     site: {type: 'string'},
     single: {type: 'string'},
   },
 });
-for (const name of ['source', 'program', 'fonts', 'font-licence', 'site', 'single'])
+for (const name of ['source', 'program', 'program-name', 'help-file', 'fonts', 'font-licence', 'site', 'single'])
   if (!args[name]) throw new Error(`package.mjs: --${name} is missing`);
 
 const src = (...parts) => join(args.source, ...parts);
+// The help file's name, the form's, and the folder the program looks for it
+// in, its own: both the build's (CMakeLists.txt), written into the page's start.
+const helpFile = args['help-file'];
+const bootBuild = {helpFolder: `/${args['program-name']}`, helpFile};
+if (!/^[A-Za-z0-9._-]+$/.test(helpFile) || !/^[a-z0-9_-]+$/.test(args['program-name']))
+  throw new Error('package.mjs: the program\'s name and its help file\'s must be plain names');
 const files = {
   'purify.min.js': src('node_modules', 'dompurify', 'dist', 'purify.min.js'),
   'basics.js': src('vcl', 'web', 'page', 'basics.js'),
@@ -36,7 +44,7 @@ const files = {
   'boot.js': src('web', 'boot.js'),
   'kestavin.js': join(args.program, 'kestavin.js'),
   'kestavin.wasm': join(args.program, 'kestavin.wasm'),
-  'Kestavin.hlp': src('help', 'Kestavin.hlp'),
+  [helpFile]: src('help', helpFile),
   'kestavin.png': src('packaging', 'icons', 'hicolor', '32x32', 'kestavin.png'),
   'service-worker.js': src('web', 'service-worker.js'),
   'LiberationSerif-Regular.woff2': join(args.fonts, 'LiberationSerif-Regular.woff2'),
@@ -51,7 +59,17 @@ for (const size of [16, 48, 64, 128, 192, 256, 512]) {
     : src('packaging', 'icons', 'hicolor', `${size}x${size}`, 'kestavin.png');
 }
 const read = (name) => readFileSync(files[name]);
-const text = (name) => read(name).toString('utf8');
+// The files the build writes itself into: their text with it in.
+const written = {
+  'boot.js': ['/* @BUILD@ */ null', JSON.stringify(bootBuild)],
+};
+const text = (name) => {
+  const code = read(name).toString('utf8');
+  if (!written[name]) return code;
+  const [mark, value] = written[name];
+  if (!code.includes(mark)) throw new Error(`package.mjs: ${name} has no ${mark}`);
+  return code.replace(mark, () => value);
+};
 
 const fontLicence = 'The fonts Liberation Serif and Liberation Sans come unchanged from the system\'s\n'
   + 'font package (Debian\'s fonts-liberation2), compressed to WOFF2. Their copyright and licence:\n\n'
@@ -84,11 +102,15 @@ mkdirSync(args.site, {recursive: true});
 for (const [name, path] of Object.entries(files)) {
   if (name === 'service-worker.js') continue; // written last, with the build in it
   mkdirSync(dirname(join(args.site, name)), {recursive: true});
-  copyFileSync(path, join(args.site, name));
+  if (written[name]) writeFileSync(join(args.site, name), text(name));
+  else copyFileSync(path, join(args.site, name));
 }
 writeFileSync(join(args.site, 'LICENSE-fonts.txt'), fontLicence);
 // Its colours are the page's: the white it lies on, the grey of its menu bar.
+// Its id is its start, for good: the browser knows the installed app by it
+// whatever else in the manifest changes.
 writeFileSync(join(args.site, 'manifest.webmanifest'), JSON.stringify({
+  id: '.',
   name: 'Кеставин',
   short_name: 'Кеставин',
   description: 'Заряженная частица в однородном магнитном поле',
@@ -117,8 +139,10 @@ writeWhole(join(args.site, 'index.html'), template.replace('<!-- @CSP@ -->', pol
 
 // The service worker, with the site's files in it and the build they make:
 // a hash of them all, so that any change to the site is a new build, which
-// browsers that kept the old one fetch whole. Each file but the page and the
-// help file carries its digest, which the worker checks as it fetches them.
+// browsers that kept the old one fetch whole. Each file, the page too,
+// carries its digest, which the worker checks as it fetches them. The help
+// file is none of the worker's: a teacher may put another in its place, and
+// the page keeps the last one the program's reader accepted.
 const siteFiles = (function walk(folder) {
   return readdirSync(folder, {withFileTypes: true}).flatMap((entry) => (entry.isDirectory()
     ? walk(join(folder, entry.name)) : [relative(args.site, join(folder, entry.name)).split(sep).join('/')]));
@@ -128,8 +152,7 @@ const kept = {};
 for (const name of siteFiles) {
   const bytes = readFileSync(join(args.site, name));
   build.update(`${name}\0${bytes.length}\0`).update(bytes);
-  kept[name] = name === 'index.html' || name === 'Kestavin.hlp'
-    ? null : `sha256-${createHash('sha256').update(bytes).digest('base64')}`;
+  if (name !== helpFile) kept[name] = `sha256-${createHash('sha256').update(bytes).digest('base64')}`;
 }
 const workerTemplate = text('service-worker.js');
 if (!workerTemplate.includes('/* @SITE@ */ null')) throw new Error('package.mjs: service-worker.js has no /* @SITE@ */ null');
@@ -151,7 +174,7 @@ const css = text('page.css')
 if (css.includes('.woff2"')) throw new Error('package.mjs: page.css names a font the single file does not embed');
 
 const embedded = 'globalThis.KESTAVIN_EMBEDDED = '
-  + JSON.stringify({wasm: read('kestavin.wasm').toString('base64'), help: read('Kestavin.hlp').toString('base64')}) + ';';
+  + JSON.stringify({wasm: read('kestavin.wasm').toString('base64'), help: read(helpFile).toString('base64')}) + ';';
 
 const scripts = Object.fromEntries(pageScripts.map((name) => [name, text(name)]));
 scripts['kestavin.js'] = embedded + '\n' + scripts['kestavin.js'];

@@ -58,6 +58,9 @@ const fail = (message) => {
 };
 const f = (x, d = 2) => x.toFixed(d);
 const verdict = (ok) => (ok ? 'met' : 'MISSED');
+// The floor page must tick as the program's page does, or page / floor
+// sets the page's work against less than the same picture needs.
+const floorPaced = (s) => Math.abs(s.floorRate - TARGET_RATE) <= TARGET_RATE / 100;
 const loadAverage = () => readFileSync('/proc/loadavg', 'utf8').split(' ').slice(0, 3).join(' ');
 
 if (args.report) {
@@ -389,8 +392,9 @@ function printEngine(r, s) {
     + ` to ${f(Math.max(...s.rates))}), longest gap ${f(s.longestGap, 1)} ms   target ${TARGET_RATE} within 1 %:`
     + ` ${verdict(Math.abs(s.rate - TARGET_RATE) <= TARGET_RATE / 100)}`);
   console.log(`  CPU, the page     ${f(100 * s.page, 1)} % of one core (median): ${kinds(s.pageKinds)}`);
-  console.log(`  CPU, the floor    ${f(100 * s.floor, 1)} % of one core (median; its tick ${f(s.floorRate)} a second):`
-    + ` ${kinds(s.floorKinds)}`);
+  console.log(`  CPU, the floor    ${f(100 * s.floor, 1)} % of one core (median): ${kinds(s.floorKinds)}`);
+  console.log(`  the floor's tick  ${f(s.floorRate)} per second (median of the rounds')   target ${TARGET_RATE} within 1 %:`
+    + ` ${verdict(floorPaced(s))}`);
   console.log(`  page / floor      ${f(s.cpuRatio)} (median of the rounds', ${f(s.cpuRatios[0])} to ${f(s.cpuRatios[1])})`
     + `   aim <= ${AIM_CPU_RATIO}: ${verdict(s.cpuRatio <= AIM_CPU_RATIO)}`);
   if (s.pageX !== null)
@@ -417,13 +421,14 @@ function report(files) {
   const dates = [...new Set(ran.map((c) => c.r.date.slice(0, 10)))].join(', ') || 'no date';
   const head = columns.map((c) => (c.r ? `${c.r.name} ${c.r.version}` : `${c.missing}: did not run`));
   const cell = (fn) => columns.map((c) => (c.r ? fn(c.r, c.s) : 'FAILED'));
-  const mark = (text, ok) => (ok ? text : `**${text}**`);
+  const mark = (text, ok) => (ok ? `${text}: met` : `**${text}: missed**`);
   const rows = [
     ['timer events a second', cell((r, s) => mark(`${f(s.rate)} (rounds ${f(Math.min(...s.rates))} to ${f(Math.max(...s.rates))})`,
       Math.abs(s.rate - TARGET_RATE) <= TARGET_RATE / 100)), `${TARGET_RATE} within 1 %`],
     ['longest gap between timer events', cell((r, s) => `${f(s.longestGap, 1)} ms`), ''],
     ['CPU of the browser\'s processes, the page (median, % of one core)', cell((r, s) => `${f(100 * s.page, 1)} %`), ''],
     ['the same, the floor page', cell((r, s) => `${f(100 * s.floor, 1)} %`), ''],
+    ['the floor page\'s ticks a second', cell((r, s) => mark(f(s.floorRate), floorPaced(s))), `${TARGET_RATE} within 1 %`],
     ['page / floor (median of the rounds\')', cell((r, s) => mark(`${f(s.cpuRatio)} (${f(s.cpuRatios[0])} to ${f(s.cpuRatios[1])})`,
       s.cpuRatio <= AIM_CPU_RATIO)), `at most ${AIM_CPU_RATIO}`],
     ['the X server, page and floor (not in the above)', cell((r, s) => (s.pageX === null ? 'none: headless'
@@ -435,7 +440,7 @@ function report(files) {
   ];
   const loads = ran.map((c) => `${c.r.name} ${c.r.loadBefore} to ${c.r.loadAfter}`).join('; ');
   console.log(`\nThe browser build, ${dates}, ${ran[0]?.r.cores ?? '?'} cores; load (1, 5, 15 min) ${loads || 'not measured'};`
-    + ` ${ran[0]?.r.rounds ?? '?'} rounds of ${ran[0]?.r.seconds ?? '?'} s (bold: missed):\n`);
+    + ` ${ran[0]?.r.rounds ?? '?'} rounds of ${ran[0]?.r.seconds ?? '?'} s:\n`);
   console.log(`| | ${head.join(' | ')} | target |`);
   console.log(`|---|${head.map(() => '---|').join('')}---|`);
   for (const [name, cells, target] of rows) console.log(`| ${name} | ${cells.join(' | ')} | ${target} |`);

@@ -5,7 +5,7 @@
 # (web/boot.js) calls by name.
 string(TOUPPER "${PROGRAM_NAME}" upper)
 set(allowed "${upper}_DATADIR" "${upper}_RELATIVE_DATADIR" "${upper}_BACKEND"
-    "${PROGRAM_NAME}_web_fire" "${PROGRAM_NAME}_web_help_link")
+    "${PROGRAM_NAME}_web_fire" "${PROGRAM_NAME}_web_help_link" "${PROGRAM_NAME}_web_help_problem")
 # The name in any case: CMake's regular expressions have no case-blind mode.
 set(pattern "")
 string(LENGTH "${PROGRAM_NAME}" length)

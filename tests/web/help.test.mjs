@@ -210,7 +210,7 @@ describe('a help file on its way', () => {
       await page.waitForSelector('dialog.kv-message[open]', {timeout: 20000});
       const waited = Date.now() - asked;
       assert.deepEqual(await messageState(page), {open: 1, title: 'Справка',
-        text: `${notFound}файл не найден (искали в папках: «${server.url}»).`});
+        text: `${notFound}сервер не ответил.`});
       assert.ok(waited < 15000, `the message came ${waited} ms after F1`);
     } finally {
       await page?.close();

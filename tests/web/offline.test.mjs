@@ -4,11 +4,12 @@
 // place is the one shown, online and then offline. Its manifest names the
 // program and its icons, and Chromium would install it.
 import assert from 'node:assert/strict';
-import {createHash} from 'node:crypto';
 import {readFileSync} from 'node:fs';
 import {join} from 'node:path';
 import {after, before, describe, test} from 'node:test';
 
+import {builtWorker, cacheNames, faultyServer, lookForUpdate, pressF1, reopen, siteOf, waitFor, whenKept, workersMissing}
+  from './faulty-server.mjs';
 import * as h from './harness.mjs';
 
 h.requireEngine();
@@ -17,104 +18,38 @@ let browser;
 before(async () => { browser = await h.launch(); });
 after(async () => { await browser?.close(); });
 
-const pause = (ms) => new Promise((r) => setTimeout(r, ms));
-const builtWorker = () => readFileSync(join(h.site, 'service-worker.js'), 'utf8');
 const builtBoot = () => readFileSync(join(h.site, 'boot.js'));
-const digest = (bytes) => `sha256-${createHash('sha256').update(bytes).digest('base64')}`;
-const SITE_LINE = /^const SITE = (\{.*\});$/m;
-const siteOf = (worker) => JSON.parse(SITE_LINE.exec(worker)[1]);
-// The worker with its list of the site's files changed by `change`. The
-// tests' page hooks are a file of the site as the harness serves it: the
-// page cannot start without them, offline too.
-function worker(change = () => {}) {
-  const text = builtWorker();
-  const site = siteOf(text);
-  site.files['__kv-page-hooks.js'] = null;
-  change(site);
-  return text.replace(SITE_LINE, () => `const SITE = ${JSON.stringify(site)};`);
-}
-const cacheName = (server, build) => `kestavin ${server.url} ${build}`;
-const answer = (type, body) => (request, response) => { response.writeHead(200, {'Content-Type': type}).end(body()); };
-
-// Service workers where the engine has them, over plain http on loopback
-// (a secure context); a test of one is skipped, saying so, where it has none.
-async function workersMissing(page) {
-  const has = await page.evaluate(() => globalThis.isSecureContext && !!navigator.serviceWorker && typeof caches === 'object');
-  return has ? null : `${h.engine} has no service workers for this page`;
-}
-
-// Waits until the site's worker is active, its files kept: its scope.
-const whenKept = (page) => page.evaluate(() => Promise.race([
-  (async () => {
-    const registration = await navigator.serviceWorker.ready;
-    const active = registration.active;
-    if (active.state !== 'activated')
-      await new Promise((resolve) => active.addEventListener('statechange', () => active.state === 'activated' && resolve()));
-    return registration.scope;
-  })(),
-  new Promise((resolve, reject) => setTimeout(() => reject(new Error('no service worker took the site in 30 s')), 30000)),
-]));
-const cacheNames = (page) => page.evaluate(() => caches.keys());
-// The site's page opened anew at the address the test opened it at.
-async function reopen(page) {
-  await page.goto(page.openedUrl, {waitUntil: 'load'});
-  await h.whenReady(page);
-}
-// Asks the browser to look for a new build now: the new worker's fate,
-// "activated", or "redundant" when it could not keep the new build's files.
-const lookForUpdate = (page) => page.evaluate(async () => {
-  const registration = await navigator.serviceWorker.getRegistration();
-  await registration.update();
-  const incoming = registration.installing || registration.waiting;
-  if (!incoming) return 'no new build';
-  await new Promise((resolve, reject) => {
-    const settled = () => { if (incoming.state === 'activated' || incoming.state === 'redundant') resolve(); };
-    incoming.addEventListener('statechange', settled);
-    settled();
-    setTimeout(() => reject(new Error(`the new worker still ${incoming.state} after 30 s`)), 30000);
-  });
-  return incoming.state;
-});
-async function waitFor(condition, what, ms = 30000) {
-  const deadline = Date.now() + ms;
-  for (;;) {
-    const value = await condition();
-    if (value) return value;
-    if (Date.now() > deadline) throw new Error(`timed out waiting for ${what}`);
-    await pause(50);
-  }
-}
+const helpName = 'Kestavin.hlp';
+const helpCache = (server) => `kestavin help ${server.url}`;
+// Offline, the page still asks the server for the help first, and is refused.
+const offlineHelp = (p) => new RegExp(`${helpName}( |$)|Failed to load resource`).test(p);
 
 // The program runs: its three pictures, the timer's events flowing.
-async function assertRuns(page, what) {
+async function assertRuns(page, what, allowed = () => false) {
   assert.equal(await page.evaluate(() => document.querySelectorAll('canvas').length), 3, `${what}: three pictures`);
   const events = (await h.timerEvents(page)).length;
   await page.waitForFunction((n) => globalThis.__kvTimerEvents.length >= n + 20, {timeout: 10000}, events);
-  assert.deepEqual(await h.problems(page), [], what);
-}
-async function helpCaption(page) {
-  await page.keyboard.press('F1');
-  await page.waitForSelector('.kv-help:not([hidden])');
-  const caption = await page.$eval('.kv-help-caption', (c) => c.textContent);
-  await page.keyboard.press('Escape');
-  return caption;
+  assert.deepEqual((await h.problems(page)).filter((p) => !allowed(p)), [], what);
 }
 
 describe('after one visit', () => {
-  test('the program starts and animates with the server gone, its help there too', async (t) => {
-    const server = await h.serve(h.site, {'/service-worker.js': answer('text/javascript', () => worker())});
+  test('the program starts and animates with the server gone, its help there too, said to be the saved copy', async (t) => {
+    const server = await faultyServer();
     const page = await h.openPage(browser, server.url);
     try {
       const missing = await workersMissing(page);
       if (missing) { t.skip(missing); return; }
       assert.equal(await whenKept(page), server.url, 'the worker\'s scope is the site');
-      assert.deepEqual(await cacheNames(page), [cacheName(server, siteOf(builtWorker()).build)]);
+      const expected = [helpCache(server), server.cacheName(siteOf(builtWorker()).build)].sort();
+      await waitFor(async () => JSON.stringify((await cacheNames(page)).sort()) === JSON.stringify(expected),
+        `the caches ${expected.join(', ')}`);
       await server.close();
 
       await reopen(page);
       assert.ok(await page.evaluate(() => !!navigator.serviceWorker.controller), 'the worker answers for the page');
-      await assertRuns(page, 'offline');
-      assert.equal(await helpCaption(page), 'Заряженная частица в магнитном поле');
+      await assertRuns(page, 'offline', offlineHelp);
+      assert.deepEqual(await pressF1(page), {caption: 'Заряженная частица в магнитном поле',
+        notice: 'Показана сохранённая копия справки: нет связи с сервером.'});
       assert.equal(await page.evaluate(() => document.title), 'Кеставин1.0');
     } finally {
       await page.close();
@@ -126,33 +61,28 @@ describe('after one visit', () => {
 describe('a new build on the server', () => {
   test('replaces the kept one whole: never while half of it is there, and then with no trace of the old', async (t) => {
     const newBoot = Buffer.concat([builtBoot(), Buffer.from('\n// the next build\n')]);
-    const newWorker = (boot) => worker((site) => { site.build = `next${site.build}`; site.files['boot.js'] = digest(boot); });
-    let served = {worker: worker(), boot: builtBoot()};
-    const server = await h.serve(h.site, {
-      '/service-worker.js': answer('text/javascript', () => served.worker),
-      '/boot.js': answer('text/javascript', () => served.boot),
-    });
+    const server = await faultyServer();
     const page = await h.openPage(browser, server.url);
     try {
       const missing = await workersMissing(page);
       if (missing) { t.skip(missing); return; }
       await whenKept(page);
       const build = siteOf(builtWorker()).build;
-      assert.deepEqual(await cacheNames(page), [cacheName(server, build)]);
+      assert.ok((await cacheNames(page)).includes(server.cacheName(build)));
 
       // Half copied: the new worker is there, the old boot.js still.
-      served = {worker: newWorker(newBoot), boot: builtBoot()};
+      server.build(`next${build}`, {'boot.js': newBoot});
       assert.equal(await lookForUpdate(page), 'redundant', 'a build whose files do not match is not taken');
-      assert.deepEqual(await cacheNames(page), [cacheName(server, build)], 'the old build is kept');
+      assert.deepEqual((await cacheNames(page)).sort(), [helpCache(server), server.cacheName(build)].sort(), 'the old build is kept');
       await reopen(page);
       await assertRuns(page, 'on the build kept');
 
       // All copied: the first visit after it finds the new build, the next runs on it.
-      served = {worker: newWorker(newBoot), boot: newBoot};
+      server.faults['/boot.js'] = newBoot;
       await reopen(page);
       await waitFor(async () => {
-        const names = await cacheNames(page);
-        return names.length === 1 && names[0] === cacheName(server, `next${build}`);
+        const names = (await cacheNames(page)).filter((n) => n !== helpCache(server));
+        return names.length === 1 && names[0] === server.cacheName(`next${build}`);
       }, 'the new build\'s cache alone');
       await reopen(page);
       assert.ok(await page.evaluate(() => !!navigator.serviceWorker.controller));
@@ -166,27 +96,77 @@ describe('a new build on the server', () => {
   });
 });
 
+describe('a new build while a tab is open', () => {
+  test('the open tab runs on with its build; another tab\'s first load finds the new one, its next load runs it', async (t) => {
+    const bootB = Buffer.concat([builtBoot(), Buffer.from('\nglobalThis.__kvBuild = \'B\';\n')]);
+    const running = (page) => page.evaluate(() => globalThis.__kvBuild ?? 'A');
+    // Started, without waiting for a frame: WebKit's second tab may draw none.
+    const started = (page) => waitFor(() => page.evaluate(() => !!globalThis.__kvModule?._kestavin_web_fire
+      && document.querySelectorAll('canvas').length === 3), 'the program to start');
+    const reload = async (page) => { await page.goto(page.openedUrl, {waitUntil: 'load'}); await started(page); };
+    const server = await faultyServer();
+    const tab = await h.openPage(browser, server.url);
+    let other = null;
+    try {
+      const missing = await workersMissing(tab);
+      if (missing) { t.skip(missing); return; }
+      await whenKept(tab);
+      const build = siteOf(builtWorker()).build;
+      server.build(`B${build}`, {'boot.js': bootB});
+      server.faults['/boot.js'] = bootB;
+
+      // Another tab of the same browser (WebKit's driver: one in front of the first).
+      if (tab.coverWithNewTab) {
+        await tab.coverWithNewTab();
+        await tab.goto(server.url);
+        await started(tab);
+      } else {
+        other = await h.openPage(browser, server.url);
+      }
+      const second = other ?? tab;
+      assert.equal(await running(second), 'A', 'the first load after the new build runs the kept one');
+      await waitFor(async () => {
+        const names = (await cacheNames(second)).filter((n) => n !== helpCache(server));
+        return names.length === 1 && names[0] === server.cacheName(`B${build}`);
+      }, 'the new build\'s cache alone');
+      await reload(second);
+      assert.equal(await running(second), 'B', 'the next load runs the new build');
+      if (tab.uncover) await tab.uncover();
+      else await other.close();
+      other = null;
+
+      assert.equal(await running(tab), 'A', 'the open tab still runs its build');
+      await assertRuns(tab, 'the open tab');
+      assert.deepEqual(await pressF1(tab), {caption: 'Заряженная частица в магнитном поле', notice: null});
+      await reopen(tab);
+      assert.equal(await running(tab), 'B', 'reloaded, the open tab runs the new build');
+      await assertRuns(tab, 'the open tab reloaded');
+    } finally {
+      await other?.close();
+      await tab.close();
+      await server.close();
+    }
+  });
+});
+
 describe('a help file a teacher puts in place', () => {
   test('is the one shown at the next visit, and without a network after that', async (t) => {
     const theirs = Buffer.from('#topic F1 Движение заряда\n\nТекст учителя.\n');
-    let help = readFileSync(join(h.site, 'Kestavin.hlp'));
-    const server = await h.serve(h.site, {
-      '/service-worker.js': answer('text/javascript', () => worker()),
-      '/Kestavin.hlp': answer('text/plain; charset=utf-8', () => help),
-    });
+    const server = await faultyServer();
     const page = await h.openPage(browser, server.url);
     try {
       const missing = await workersMissing(page);
       if (missing) { t.skip(missing); return; }
       await whenKept(page);
-      help = theirs;
+      server.faults[`/${helpName}`] = theirs;
       await reopen(page);
       assert.ok(await page.evaluate(() => !!navigator.serviceWorker.controller));
-      assert.equal(await helpCaption(page), 'Движение заряда', 'online');
+      assert.deepEqual(await pressF1(page), {caption: 'Движение заряда', notice: null}, 'online');
       await server.close();
       await reopen(page);
-      assert.equal(await helpCaption(page), 'Движение заряда', 'offline');
-      assert.deepEqual(await h.problems(page), []);
+      assert.deepEqual(await pressF1(page), {caption: 'Движение заряда',
+        notice: 'Показана сохранённая копия справки: нет связи с сервером.'}, 'offline');
+      assert.deepEqual((await h.problems(page)).filter((p) => !offlineHelp(p)), []);
     } finally {
       await page.close();
       await server.close();
@@ -206,7 +186,7 @@ describe('the web app\'s manifest', () => {
   before(async () => { server = await h.serve(h.site); });
   after(async () => { await server?.close(); });
 
-  test('the page links it; it names the program, its start, its look and its icons at their sizes', async () => {
+  test('the page links it; it names the program, its id, its start, its look and its icons at their sizes', async () => {
     const page = await h.openPage(browser, server.url);
     try {
       const manifest = await page.evaluate(async () => {
@@ -215,8 +195,9 @@ describe('the web app\'s manifest', () => {
       });
       assert.equal(manifest.address, `${server.url}manifest.webmanifest`);
       const m = manifest.body;
-      assert.deepEqual({name: m.name, short_name: m.short_name, lang: m.lang, start_url: m.start_url, scope: m.scope, display: m.display},
-        {name: 'Кеставин', short_name: 'Кеставин', lang: 'ru', start_url: '.', scope: '.', display: 'standalone'});
+      assert.deepEqual({id: m.id, name: m.name, short_name: m.short_name, lang: m.lang, start_url: m.start_url, scope: m.scope,
+        display: m.display}, {id: '.', name: 'Кеставин', short_name: 'Кеставин', lang: 'ru', start_url: '.', scope: '.',
+        display: 'standalone'});
       for (const colour of ['background_color', 'theme_color']) assert.match(m[colour], /^#[0-9a-f]{6}$/, colour);
       const sizes = [];
       for (const icon of m.icons) {

@@ -22,6 +22,8 @@ const screens = [
   {width: 1920, height: 1080, ratio: 1, blocks: 2},
   {width: 1366, height: 768, ratio: 1, blocks: 1},
   {width: 1024, height: 600, ratio: 1, blocks: 1},
+  // The form with no room for its margin (a course page's frame of its size): crisp, not shrunk.
+  {width: 703, height: 470, ratio: 1, blocks: 1},
   {width: 640, height: 360, ratio: 1, blocks: 'shrunk'},
   {width: 360, height: 640, ratio: 1, blocks: 'shrunk'},
   {width: 3840, height: 2160, ratio: 2, blocks: 9},
@@ -175,6 +177,24 @@ describe('the help window as a window', () => {
       await h.stepTimers(page, 1);
       const inView = await page.evaluate(() => { const r = document.querySelector('.kv-help').getBoundingClientRect(); return [r.left, r.top, r.right, r.bottom]; });
       assert.ok(inView[0] >= 0 && inView[1] >= 0 && inView[2] <= 640 && inView[3] <= 360, `the help window ${inView} in a 640 x 360 viewport`);
+
+      // Then a phone's screen, turned back: the window shrinks to fit it, and
+      // has its own size again once the viewport has room for it.
+      const helpBox = () => page.evaluate(() => { const r = document.querySelector('.kv-help').getBoundingClientRect(); return [r.width, r.height]; });
+      const keepingTouch = h.engine === 'webkit' ? {} : {deviceScaleFactor: 1, hasTouch: h.engine === 'chromium'};
+      await page.setViewport({width: 1280, height: 720, ...keepingTouch});
+      await h.stepTimers(page, 1);
+      const own = await helpBox();
+      // WebKit's window is not made narrower than its tool bar.
+      const small = h.engine === 'webkit' ? {width: 480, height: 300} : {width: 300, height: 200};
+      await page.setViewport({...small, ...keepingTouch});
+      await h.stepTimers(page, 1);
+      const squeezed = await helpBox();
+      assert.ok(squeezed[0] < own[0] && squeezed[0] <= small.width && squeezed[1] <= small.height,
+        `the window ${squeezed} in ${small.width} x ${small.height}`);
+      await page.setViewport({width: 1280, height: 720, ...keepingTouch});
+      await h.stepTimers(page, 1);
+      assert.deepEqual(await helpBox(), own, 'its own size again');
 
       // Escape with the focus on a button of the form, not in the window.
       await page.evaluate(() => document.querySelector('button.kv-button').focus());

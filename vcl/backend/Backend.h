@@ -253,6 +253,26 @@ std::string DisplayName(const std::string& path);
 /// time): at once when none is on its way, as always on the desktop.
 void WhenFilesArrive(std::function<void()> then);
 
+/// How a file that the platform brings in for the program fared on its way
+/// (a page's help file, over the network): on the desktop, always well. A
+/// file that did not come well may still be in its place as the copy kept
+/// from an earlier visit, which the program's reader accepted then.
+struct FileDelivery {
+    enum class Trouble {
+        None,        // it came as the server has it now
+        NoAnswer,    // the server did not answer in time
+        Unreachable, // no connection to the server
+        Status,      // the server answered `status` (not a 404)
+        Rejected,    // it came, and the program's reader refused it: `reason`
+        NotStored,   // it came and could not be put in place: `reason`
+    };
+    Trouble trouble = Trouble::None;
+    int status = 0;
+    std::string reason;
+    bool savedCopy = false; // what is in its place is the copy kept earlier
+};
+FileDelivery DeliveryOf(const std::string& path);
+
 // ---------------------------------------------------------------------------
 // Text.
 

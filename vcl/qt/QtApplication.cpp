@@ -309,4 +309,9 @@ void WhenFilesArrive(std::function<void()> then)
     then();
 }
 
+FileDelivery DeliveryOf(const std::string&)
+{
+    return {};
+}
+
 } // namespace vcl::backend

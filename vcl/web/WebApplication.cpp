@@ -4,14 +4,18 @@
 #include "WebPage.h"
 
 #include "vcl/HelpFile.h"
+#include "vcl/HelpLookup.h"
 #include "vcl/backend/Backend.h"
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <utility>
 
 namespace vcl::backend {
@@ -57,6 +61,20 @@ EM_JS(char*, js_display_name, (const char* path), {
 EM_JS(void, js_set_help_rules, (double maxFileBytes), { Module.page.setHelpRules({maxFileBytes}); });
 EM_JS(int, js_when_files_arrive, (int callback), {
     return Module.files && Module.files.whenArrived(callback) ? 1 : 0;
+});
+// How a file came: {trouble, status, reason, saved} (Module.files.delivery),
+// the trouble as one of the names below, the reason into a new string.
+EM_JS(char*, js_file_delivery, (const char* path, int* fields), {
+    const d = Module.files && Module.files.delivery ? Module.files.delivery(UTF8ToString(path)) : null;
+    const troubles = ['none', 'no-answer', 'unreachable', 'status', 'rejected', 'not-stored'];
+    HEAP32[fields >> 2] = d ? Math.max(0, troubles.indexOf(d.trouble)) : 0;
+    HEAP32[(fields >> 2) + 1] = d && d.status ? d.status : 0;
+    HEAP32[(fields >> 2) + 2] = d && d.saved ? 1 : 0;
+    const reason = d && d.reason ? String(d.reason) : "";
+    const size = lengthBytesUTF8(reason) + 1;
+    const pointer = _malloc(size);
+    stringToUTF8(reason, pointer, size);
+    return pointer;
 });
 // clang-format on
 
@@ -145,6 +163,19 @@ std::string DisplayName(const std::string& path)
     return name;
 }
 
+FileDelivery DeliveryOf(const std::string& path)
+{
+    int fields[3] = {0, 0, 0};
+    char* reason = js_file_delivery(path.c_str(), fields);
+    FileDelivery delivery;
+    delivery.trouble = static_cast<FileDelivery::Trouble>(fields[0]);
+    delivery.status = fields[1];
+    delivery.savedCopy = fields[2] != 0;
+    delivery.reason = reason ? reason : "";
+    std::free(reason);
+    return delivery;
+}
+
 void WhenFilesArrive(std::function<void()> then)
 {
     // The callback removes itself once it has run.
@@ -179,3 +210,17 @@ TextCell RenderTextCell(const TFont& font, TColor color, TColor back, const std:
 }
 
 } // namespace vcl::backend
+
+// The page asks, before it keeps a help file that came for later, whether
+// the program's reader accepts the copy it put at `path`: the reason it does
+// not, or an empty string (held until the next call).
+extern "C" EMSCRIPTEN_KEEPALIVE const char* kestavin_web_help_problem(const char* path)
+{
+    static std::string problem;
+    std::ifstream file(path, std::ios::binary);
+    std::string bytes(vcl::help::kMaxHelpFileSize + 1, '\0');
+    file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(file.gcount(), 0)));
+    problem = file.bad() || (!file && !file.eof()) ? std::string("файл не читается") : vcl::help::HelpFileProblem(bytes);
+    return problem.c_str();
+}

@@ -155,11 +155,14 @@ class KestavinPage {
   // --- the form on the screen ---------------------------------------------
 
   // Each form is shown at the largest whole number of device pixels per
-  // pixel of its own that fits the viewport, so that every bitmap pixel is
-  // an exact square block of device pixels (crisp on a whiteboard), and
-  // placed in the middle on whole device pixels. A viewport smaller than the
-  // form shrinks it until all of it shows; there whole blocks cannot be had
-  // and the pictures are filtered smoothly instead, so that no one-pixel
+  // pixel of its own that fits the viewport with a margin round it, so that
+  // every bitmap pixel is an exact square block of device pixels (crisp on a
+  // whiteboard), and placed in the middle on whole device pixels. Where not
+  // even one block fits with the margin, the margin gives way first: a form
+  // that fits whole without it is shown crisp, edge to edge (a course page's
+  // frame made just the form's size). A viewport smaller than the form
+  // itself shrinks it until all of it shows; there whole blocks cannot be
+  // had and the pictures are filtered smoothly instead, so that no one-pixel
   // line drops out. Labels, buttons and menus scale with it, and the browser
   // maps clicks and taps through the scale.
   fitForms() {
@@ -169,14 +172,15 @@ class KestavinPage {
   fitForm(form) {
     const ratio = global.devicePixelRatio || 1;
     const view = document.documentElement;
-    const width = form.node.offsetWidth + 2 * FORM_MARGIN, height = form.node.offsetHeight + 2 * FORM_MARGIN;
+    const width = form.node.offsetWidth, height = form.node.offsetHeight;
     if (!width || !height) return;
-    const fit = Math.min(view.clientWidth / width, view.clientHeight / height);
-    const blocks = Math.floor(fit * ratio + 1e-9);
-    const scale = blocks >= 1 ? blocks / ratio : fit;
+    const fit = (margin) => Math.min(view.clientWidth / (width + 2 * margin), view.clientHeight / (height + 2 * margin));
+    let blocks = Math.floor(fit(FORM_MARGIN) * ratio + 1e-9);
+    if (blocks < 1) blocks = Math.floor(fit(0) * ratio + 1e-9);
+    const scale = blocks >= 1 ? blocks / ratio : fit(FORM_MARGIN);
     const onDevicePixels = (css) => Math.round(css * ratio) / ratio;
-    const left = onDevicePixels(Math.max(0, (view.clientWidth - width * scale) / 2) + FORM_MARGIN * scale);
-    const top = onDevicePixels(Math.max(0, (view.clientHeight - height * scale) / 2) + FORM_MARGIN * scale);
+    const left = onDevicePixels(Math.max(0, (view.clientWidth - width * scale) / 2));
+    const top = onDevicePixels(Math.max(0, (view.clientHeight - height * scale) / 2));
     form.node.style.transform = `translate(${left}px, ${top}px) scale(${scale})`;
     form.node.classList.toggle('kv-shrunk', blocks < 1);
     form.scale = scale;

@@ -190,14 +190,24 @@ class HelpWindow {
   }
 
   // Whatever the viewport does (a resize, a phone turned), the window stays
-  // inside it, smaller if it must.
+  // inside it, smaller if it must; and back at its own size (the style's,
+  // or the one its reader gave it by its corner) once there is room again.
   keepInView() {
     if (this.dialog.hidden) return;
-    const view = {width: document.documentElement.clientWidth, height: document.documentElement.clientHeight};
     const d = this.dialog.style;
+    if (this.squeezed) {
+      // Unless its reader has resized it since.
+      const {own, set} = this.squeezed;
+      if (d.width === set.width) d.width = own.width;
+      if (d.height === set.height) d.height = own.height;
+      this.squeezed = null;
+    }
+    const view = {width: document.documentElement.clientWidth, height: document.documentElement.clientHeight};
     const box = this.dialog.getBoundingClientRect();
+    const own = {width: d.width, height: d.height};
     if (box.width > view.width - 2 * EDGE) d.width = Math.max(120, view.width - 2 * EDGE) + 'px';
     if (box.height > view.height - 2 * EDGE) d.height = Math.max(80, view.height - 2 * EDGE) + 'px';
+    if (d.width !== own.width || d.height !== own.height) this.squeezed = {own, set: {width: d.width, height: d.height}};
     const now = this.dialog.getBoundingClientRect();
     const left = Math.max(EDGE, Math.min(now.left, view.width - now.width - EDGE));
     const top = Math.max(EDGE, Math.min(now.top, view.height - now.height - EDGE));
