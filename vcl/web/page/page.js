@@ -575,7 +575,7 @@ class KestavinPage {
     this.helpWindows.delete(id);
   }
 
-  helpShowPage(id, title, markdown, links, canGoBack) { this.helpWindows.get(id).showPage(title, markdown, links, canGoBack); }
+  helpShowPage(id, title, html, links, canGoBack) { this.helpWindows.get(id).showPage(title, html, links, canGoBack); }
   helpPresent(id) { this.helpWindows.get(id).present(); }
   helpVisible(id) { return this.helpWindows.get(id).visible; }
 
