@@ -1,6 +1,11 @@
 # The two commands a newcomer needs: `make run` and `make test`.
 BUILD ?= build
 JOBS ?= $(shell nproc)
+# Debian's source packages the browser build compiles (md4c, which make fuzz
+# compiles too), fetched by scripts/install-deps web and fuzz, kept out of
+# the tree and shared by every build.
+KESTAVIN_SOURCES ?= $(if $(XDG_CACHE_HOME),$(XDG_CACHE_HOME),$(HOME)/.cache)/kestavin/sources
+export KESTAVIN_SOURCES
 
 # The builds' own makes (cmake --build) say nothing of the folders they enter.
 MAKEFLAGS += --no-print-directory
@@ -102,6 +107,7 @@ FUZZERS = form_definition help_file
 
 fuzz: fuzz-deps
 	@cmake -S . -B $(FUZZ_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
+		-DCMAKE_C_COMPILER=clang -DKESTAVIN_MD4C_SOURCE=$(KESTAVIN_SOURCES)/md4c \
 		-DKESTAVIN_FUZZ=ON -DKESTAVIN_TESTS=OFF >/dev/null
 	@cmake --build $(FUZZ_BUILD) -j $(JOBS) --target $(addprefix fuzz_,$(FUZZERS))
 	@for f in $(FUZZERS); do \
@@ -122,7 +128,8 @@ memcheck: build
 	@scripts/memcheck $(BUILD)
 
 # Google Benchmark on one timer event's work against its floor (a memset of
-# the bitmap) and against QPainter, then the whole program under Xvfb against
+# the bitmap) and against QPainter, the help's heaviest topics opened in its
+# window (bench/HelpBench.cpp), then the whole program under Xvfb against
 # its raw X11 floor, MEASURE_ROUNDS rounds of MEASURE_SECONDS each. A Release
 # build of its own; GCC 12 warns falsely about std::string at -O3
 # (-Wrestrict), so warnings do not stop this build.
@@ -132,8 +139,10 @@ MEASURE_ROUNDS ?= 5
 bench: bench-deps
 	@cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DKESTAVIN_BENCH=ON -DKESTAVIN_TESTS=OFF \
 		-DKESTAVIN_WERROR=OFF -DCMAKE_CXX_FLAGS=-Wno-restrict >/dev/null
-	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target kestavin_bench kestavin kestavin_shm_floor kestavin_counted
+	@cmake --build $(BENCH_BUILD) -j $(JOBS) --target kestavin_bench kestavin kestavin_shm_floor kestavin_counted \
+		kestavin_help_bench
 	$(BENCH_BUILD)/bench/kestavin_bench
+	$(BENCH_BUILD)/bench/kestavin_help_bench
 	@scripts/measure-program $(BENCH_BUILD)/ui/kestavin $(BENCH_BUILD)/bench/kestavin_shm_floor \
 		$(BENCH_BUILD)/bench/kestavin_counted $(MEASURE_SECONDS) $(MEASURE_ROUNDS)
 	@$(MAKE) --no-print-directory bench-web
@@ -157,7 +166,7 @@ WEB_ENV = NODE_PATH=/usr/share/nodejs$(if $(NODE_PATH),:$(NODE_PATH))
 .PHONY: web bench-web
 web: web-deps
 	@$(WEB_ENV) emcmake cmake -S . -B $(WEB_BUILD) -DKESTAVIN_BACKEND=web -DCMAKE_BUILD_TYPE=Release \
-		-DKESTAVIN_WERROR=ON >/dev/null
+		-DKESTAVIN_WERROR=ON -DKESTAVIN_MD4C_SOURCE=$(KESTAVIN_SOURCES)/md4c >/dev/null
 	@$(WEB_ENV) cmake --build $(WEB_BUILD) -j $(JOBS)
 
 # The page in each engine of the browser tests, one after the other
@@ -166,8 +175,9 @@ web: web-deps
 # a floor page, MEASURE_ROUNDS rounds of MEASURE_SECONDS each, and the
 # WebAssembly frame against the native one ($(BENCH_BUILD)'s benchmark,
 # configured as bench configures it if it is not yet); then all engines in
-# one table. A missing engine, or one that does not start, fails the run
-# once the others have been measured.
+# one table; and the help's heaviest topics opened (bench/web/help.mjs).
+# A missing engine, or one that does not start, fails the run once the
+# others have been measured.
 WEB_BENCH_ENGINES = chromium firefox webkit
 bench-web: web bench-deps
 	@[ -f $(BENCH_BUILD)/CMakeCache.txt ] || cmake -S . -B $(BENCH_BUILD) -DCMAKE_BUILD_TYPE=Release -DKESTAVIN_BENCH=ON \
@@ -179,7 +189,10 @@ bench-web: web bench-deps
 		$$display node bench/web/measure.mjs --engine $$engine --site $(WEB_BUILD)/site \
 			--native $(BENCH_BUILD)/bench/kestavin_bench --seconds $(MEASURE_SECONDS) --rounds $(MEASURE_ROUNDS) \
 			--out $(WEB_BUILD)/bench/$$engine.json || status=1; \
+		$$display node bench/web/help.mjs --engine $$engine --site $(WEB_BUILD)/site \
+			--out $(WEB_BUILD)/bench/$$engine-help.json || status=1; \
 	done; \
 	node bench/web/measure.mjs --report $(foreach e,$(WEB_BENCH_ENGINES),$(WEB_BUILD)/bench/$(e).json) || status=1; \
+	node bench/web/help.mjs --report $(foreach e,$(WEB_BENCH_ENGINES),$(WEB_BUILD)/bench/$(e)-help.json) || status=1; \
 	exit $$status
 # --- end web build ---

@@ -30,30 +30,38 @@ Path pathAt(double angle)
     return Path::Helix;
 }
 
-std::string whole(double value)
-{
-    return std::to_string(std::lround(value));
-}
-
-std::string degrees(double angle)
-{
-    return whole(angle) + "°";
-}
-
-/// "50 пикселей", "544 пикселя", "1 пиксель".
-std::string pixels(double value)
+/// A whole number with its noun in the case Russian puts after it: "1
+/// градус", "2 градуса", "5 градусов", "11 градусов", "21 градус". Written
+/// out, so that speech reads a word where it would name a sign ("°", "%").
+std::string counted(double value, const char* one, const char* few, const char* many)
 {
     const long n = std::labs(std::lround(value));
     const long last = n % 10;
     const long lastTwo = n % 100;
-    const char* word = "пикселей";
+    const char* word = many;
     if (lastTwo < 11 || lastTwo > 14) {
         if (last == 1)
-            word = "пиксель";
+            word = one;
         else if (last >= 2 && last <= 4)
-            word = "пикселя";
+            word = few;
     }
-    return std::to_string(std::lround(value)) + " " + word;
+    // A sign before a number is read as a dash, or dropped.
+    return (std::lround(value) < 0 ? "минус " : "") + std::to_string(n) + " " + word;
+}
+
+std::string degrees(double angle)
+{
+    return counted(angle, "градус", "градуса", "градусов");
+}
+
+std::string pixels(double value)
+{
+    return counted(value, "пиксель", "пикселя", "пикселей");
+}
+
+std::string percent(double value)
+{
+    return counted(value, "процент", "процента", "процентов");
 }
 
 const char* viewName(const MotionModel& m)
@@ -77,24 +85,42 @@ const char* wayAlong(const MotionModel& m)
     return m.vAlong >= 0 ? "вдоль поля, вверх" : "против поля, вниз";
 }
 
+/// The path in a few words: "винтовая линия, радиус 50 пикселей, шаг 544
+/// пикселя, вдоль поля, вверх".
+std::string pathInWords(const MotionModel& m, double angle)
+{
+    const std::string radius = "радиус " + pixels(std::fabs(double(m.orbitRadius)));
+    switch (pathAt(angle)) {
+    case Path::AlongTheField:
+        return std::string("прямая ") + wayAlong(m);
+    case Path::Circle:
+        return "окружность поперёк поля, " + radius;
+    case Path::Helix:
+        break;
+    }
+    return "винтовая линия, " + radius + ", шаг " + pixels(pitchInPixels(m)) + ", " + wayAlong(m);
+}
+
 } // namespace
 
+// No colon, dash or sign in these: speech reads them out by name ("двоеточие",
+// "тире") or drops them, and says a number's unit only when it is a word.
 PictureText DescribeMainView(const MotionModel& m)
 {
     const double angle = angleToField(m);
-    const std::string head = std::string(viewName(m)) + ", " + degrees(angle) + ": ";
+    const std::string head = std::string(viewName(m)) + ", " + degrees(angle) + ", ";
     const std::string lead = "Угол между скоростью и полем " + degrees(angle) + ". ";
     const std::string radius = "радиус " + pixels(std::fabs(double(m.orbitRadius)));
     switch (pathAt(angle)) {
     case Path::AlongTheField:
-        return {head + "прямая вдоль поля",
+        return {head + (m.vAlong >= 0 ? "прямая вдоль поля" : "прямая против поля"),
                 lead + "Заряд движется по прямой " + wayAlong(m) + "."};
     case Path::Circle:
-        return {head + "окружность", lead + "Заряд движется по окружности поперёк поля: " + radius + "."};
+        return {head + "окружность", lead + "Заряд движется по окружности поперёк поля, " + radius + "."};
     case Path::Helix:
         break;
     }
-    return {head + "винтовая линия", lead + "Заряд движется по винтовой линии: " + radius + ", шаг " +
+    return {head + "винтовая линия", lead + "Заряд движется по винтовой линии, " + radius + ", шаг " +
                                          pixels(pitchInPixels(m)) + ", " + wayAlong(m) + "."};
 }
 
@@ -113,20 +139,36 @@ PictureText DescribeVelocity(const MotionModel& m)
                       (std::sin(double(m.alfaRad)) > 0 ? "вправо" : "влево") + ".";
         break;
     }
-    return {"Скорость: " + degrees(angle) + " к полю", description};
+    return {"Скорость, " + degrees(angle) + " к полю", description};
 }
 
 PictureText DescribeForce(const MotionModel& m)
 {
     // The bar is 2 |vAcross| long, the longest 2 speed: the share is |sin alfa|.
     const double share = std::fabs(double(m.vAcross)) / double(m.speed);
-    const std::string percent = whole(100.0 * share) + " %";
-    return {"Сила Лоренца — " + percent + " наибольшей", "Длина полосы — модуль силы Лоренца при угле " +
-                                                            degrees(angleToField(m)) + " к полю: " + percent +
-                                                            " наибольшей, которая бывает при 90°."};
+    const std::string part = percent(100.0 * share) + " от наибольшей";
+    // "При угле в 90 градусов", not "при 90 градусах": speech reads the
+    // numeral as it is written, in the nominative, which "в" asks for.
+    return {"Сила Лоренца, " + part, "Длина полосы показывает модуль силы Лоренца при угле в " +
+                                        degrees(angleToField(m)) + " к полю, " + part +
+                                        ", которая бывает при угле в 90 градусов."};
 }
 
-std::string DescribeAngle(const MotionModel& m)
+std::string DescribeStepButton(int step)
 {
-    return "alfa = " + whole(m.alfa) + "°";
+    return std::string(step < 0 ? "Уменьшает" : "Увеличивает") + " угол на " + degrees(std::abs(step));
+}
+
+std::string AnnounceAngle(const MotionModel& m)
+{
+    const double angle = angleToField(m);
+    std::string sentence = "Угол " + degrees(double(m.alfa));
+    if (std::lround(double(m.alfa)) != std::lround(angle))
+        sentence += ", к полю " + degrees(angle);
+    return sentence + ", " + pathInWords(m, angle) + ".";
+}
+
+std::string AnnounceView(const MotionModel& m)
+{
+    return viewName(m);
 }

@@ -27,5 +27,12 @@ PictureText DescribeVelocity(const MotionModel& model);
 /// The force panel (Image3): the force against its greatest value.
 PictureText DescribeForce(const MotionModel& model);
 
-/// What the angle buttons add to their captions: the angle they set now.
-std::string DescribeAngle(const MotionModel& model);
+/// What an angle button does, said after its caption: `step` degrees a press.
+std::string DescribeStepButton(int step);
+
+/// Said once after a press of an angle button: the angle and the path it
+/// gives, in a short sentence.
+std::string AnnounceAngle(const MotionModel& model);
+
+/// Said once after a view is chosen: its name.
+std::string AnnounceView(const MotionModel& model);

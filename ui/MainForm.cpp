@@ -62,15 +62,14 @@ void describe(TControl* control, const PictureText& text)
 } // namespace
 
 // In words what the pictures show, and which view is chosen: after the
-// angle or the view changed, never from the timer, so that a screen reader
-// hears each change once.
+// angle or the view changed, never from the timer. A screen reader says
+// none of it by itself (the pictures have not the focus); what it says
+// after a command is the command's announcement, once.
 void TForm1::DescribeState()
 {
     describe(Image1, DescribeMainView(Model));
     describe(Image2, DescribeVelocity(Model));
     describe(Image3, DescribeForce(Model));
-    BitBtn1->AccessibleDescription = DescribeAngle(Model);
-    BitBtn2->AccessibleDescription = DescribeAngle(Model);
     N5->AccessibleChecked = Model.mode == StationaryCharge;
     N6->AccessibleChecked = Model.mode != StationaryCharge;
 }
@@ -84,6 +83,8 @@ TForm1::TForm1(TComponent* Owner) : TForm(Owner)
     // particle appears with the first timer event.
     drawFieldScene(StationaryCharge);
     drawPanels();
+    BitBtn1->AccessibleDescription = DescribeStepButton(-10);
+    BitBtn2->AccessibleDescription = DescribeStepButton(+10);
     DescribeState();
 }
 
@@ -112,6 +113,7 @@ void TForm1::BitBtn1Click(TObject*)
     drawPanels();
     Label2->Caption = FloatToStr(Model.alfa);
     DescribeState();
+    Announce(AnnounceAngle(Model));
 }
 
 void TForm1::BitBtn2Click(TObject*)
@@ -120,18 +122,21 @@ void TForm1::BitBtn2Click(TObject*)
     drawPanels();
     Label2->Caption = FloatToStr(Model.alfa);
     DescribeState();
+    Announce(AnnounceAngle(Model));
 }
 
 void TForm1::N5Click(TObject*)
 {
     Model.mode = StationaryCharge;
     DescribeState();
+    Announce(AnnounceView(Model));
 }
 
 void TForm1::N6Click(TObject*)
 {
     Model.mode = StationaryField;
     DescribeState();
+    Announce(AnnounceView(Model));
 }
 
 void TForm1::N2Click(TObject*)

@@ -161,4 +161,10 @@ bool TForm::Visible() const
     return windowOf(*this).Visible();
 }
 
+void TForm::Announce(const std::string& text)
+{
+    if (!text.empty())
+        windowOf(*this).Announce(text);
+}
+
 } // namespace vcl

@@ -41,6 +41,9 @@ public:
     void Show();
     void Close();
     bool Visible() const;
+    /// Has a screen reader say `text` once, after what it is saying now: the
+    /// spoken answer to a command whose effect is only seen.
+    void Announce(const std::string& text);
 
     /// Puts a control into the client area.
     void InsertControl(TControl& control);

@@ -71,42 +71,15 @@ std::string JoinBody(const std::vector<std::string_view>& lines)
     return body;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
-// A list item whose marker is not itself a sign: "- ", "+ ", "12. ", "3) ".
-bool StartsListItem(std::string_view line)
-{
-    while (!line.empty() && IsBlank(line.front()))
-        line.remove_prefix(1);
-    std::size_t marker = 0;
-    if (line.starts_with('-') || line.starts_with('+')) {
-        marker = 1;
-    } else {
-        // CommonMark's ordered list numbers have at most 9 digits.
-        while (marker < line.size() && marker < 10 && IsDigit(line[marker]))
-            ++marker;
-        if (marker == 0 || marker > 9 || marker == line.size() || (line[marker] != '.' && line[marker] != ')'))
-            return false;
-        ++marker;
-    }
-    return marker == line.size() || IsBlank(line[marker]);
-}
-
-std::size_t CountOccurrences(std::string_view text, std::string_view what)
-{
-    std::size_t count = 0;
-    for (std::size_t at = text.find(what); at != std::string_view::npos; at = text.find(what, at + what.size()))
-        ++count;
-    return count;
-}
-
 // The detail goes into a message box; a malformed id may be a whole line long.
 constexpr std::size_t kMaxDetailLength = 80;
 
-HelpParseResult Failure(HelpFileError error, std::size_t line = 0, std::string_view detail = {})
+HelpParseResult Failure(HelpFileError error, std::size_t line = 0, std::string_view detail = {},
+                        TopicLimit limit = TopicLimit::None)
 {
     HelpParseResult result;
     result.error = error;
+    result.limit = limit;
     result.line = line;
     if (detail.size() > kMaxDetailLength) {
         std::size_t cut = kMaxDetailLength;
@@ -129,26 +102,6 @@ bool IsValidTopicId(std::string_view id)
         return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')
             || c == '_' || c == '-';
     });
-}
-
-std::size_t CountMarkupSigns(std::string_view markdown)
-{
-    std::size_t signs = 0;
-    for (std::size_t i = 0; i < markdown.size(); ++i) {
-        const char c = markdown[i];
-        if (c == '\\')
-            ++i; // an escaped sign is text
-        else if (c == '*' || c == '_' || c == '~' || c == '`' || c == '[')
-            ++signs;
-    }
-    signs += CountOccurrences(markdown, "://") + CountOccurrences(markdown, "www.") + CountOccurrences(markdown, "@");
-    for (std::size_t start = 0; start < markdown.size();) {
-        const std::size_t end = std::min(markdown.find('\n', start), markdown.size());
-        if (StartsListItem(markdown.substr(start, end - start)))
-            ++signs;
-        start = end + 1;
-    }
-    return signs;
 }
 
 const HelpTopic* HelpParseResult::Find(std::string_view id) const
@@ -182,7 +135,8 @@ HelpParseResult ParseHelpFile(std::string_view bytes)
     std::vector<std::string_view> body;
     std::size_t topicLineNumber = 0;
     // The fault and the line that shows it: the topic's own line, or for
-    // nesting the line of the text that goes too deep.
+    // a limit its document passes the line of the text that passes it.
+    TopicLimit limit = TopicLimit::None;
     auto finishTopic = [&]() -> std::pair<HelpFileError, std::size_t> {
         if (result.topics.empty())
             return {HelpFileError::None, 0};
@@ -195,10 +149,10 @@ HelpParseResult ParseHelpFile(std::string_view bytes)
             return {HelpFileError::EmptyTopic, topicLineNumber};
         if (markdown.size() > kMaxTopicSize)
             return {HelpFileError::TopicTooLarge, topicLineNumber};
-        if (CountMarkupSigns(markdown) > kMaxTopicMarkup)
-            return {HelpFileError::TooMuchMarkup, topicLineNumber};
-        if (const Nesting nesting = MeasureNesting(markdown, kMaxTopicNesting); nesting.depth > kMaxTopicNesting)
-            return {HelpFileError::TooDeeplyNested, firstTextLine + nesting.line - 1};
+        if (const TopicDocument document = RenderTopic(result.topics.back().title, markdown, {}, true); !document.ok()) {
+            limit = document.over;
+            return {HelpFileError::TopicOverLimit, firstTextLine + document.line - 1};
+        }
         return {HelpFileError::None, 0};
     };
 
@@ -213,7 +167,7 @@ HelpParseResult ParseHelpFile(std::string_view bytes)
 
         if (IsTopicLine(line)) {
             if (const auto [error, at] = finishTopic(); error != HelpFileError::None)
-                return Failure(error, at, result.topics.back().id);
+                return Failure(error, at, result.topics.back().id, limit);
             const TopicLine topic = SplitTopicLine(line);
             if (!IsValidTopicId(topic.id) || topic.title.empty())
                 return Failure(HelpFileError::BadTopicLine, lineNumber, topic.id);
@@ -228,7 +182,7 @@ HelpParseResult ParseHelpFile(std::string_view bytes)
         }
     }
     if (const auto [error, at] = finishTopic(); error != HelpFileError::None)
-        return Failure(error, at, result.topics.back().id);
+        return Failure(error, at, result.topics.back().id, limit);
     if (result.topics.empty())
         return Failure(HelpFileError::NoTopics);
     return result;
@@ -256,12 +210,8 @@ std::string DescribeError(const HelpParseResult& result)
     case HelpFileError::EmptyTopic: return "ошибка " + atLine + ": в разделе " + topic + " нет текста";
     case HelpFileError::TopicTooLarge:
         return "ошибка " + atLine + ": раздел " + topic + " длиннее 16 КиБ";
-    case HelpFileError::TooMuchMarkup:
-        return "ошибка " + atLine + ": в разделе " + topic + " больше " + std::to_string(kMaxTopicMarkup)
-            + " знаков разметки (выделений, кода, ссылок, адресов и пунктов списков); разделите его на несколько";
-    case HelpFileError::TooDeeplyNested:
-        return "ошибка " + atLine + ": в разделе " + topic + " больше " + std::to_string(kMaxTopicNesting)
-            + " уровней вложенности (цитат, списков, выделений и ссылок друг в друге)";
+    case HelpFileError::TopicOverLimit:
+        return "ошибка " + atLine + ": в разделе " + topic + " " + DescribeLimit(result.limit);
     case HelpFileError::NoTopics: return "в файле нет ни одного раздела";
     }
     return "неизвестная ошибка";

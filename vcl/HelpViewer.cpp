@@ -3,6 +3,7 @@
 // (backend::HelpWindowPeer); it shows one help file and never reaches beyond
 // it: links go only to its topics.
 #include "Help.h"
+#include "HelpDocument.h"
 #include "HelpFile.h"
 #include "HelpLookup.h"
 #include "backend/Backend.h"
@@ -15,19 +16,6 @@
 namespace vcl::help {
 
 namespace {
-
-// Markdown would read '*', '_', '#' and the like in a title as markup.
-std::string EscapeMarkdown(const std::string& text)
-{
-    std::string escaped;
-    for (const char c : text) {
-        const bool letterOrDigit = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
-        if (c > ' ' && c < 0x7F && !letterOrDigit)
-            escaped += '\\';
-        escaped += c;
-    }
-    return escaped;
-}
 
 class Viewer {
 public:
@@ -95,11 +83,14 @@ private:
     void ShowTopic(const HelpTopic& topic)
     {
         topic_ = topic.id;
-        const std::string notice = savedBecause_.empty()
-            ? std::string()
-            : "*" + EscapeMarkdown("Показана сохранённая копия справки: " + savedBecause_ + ".") + "*\n\n";
-        backend::HelpPage page{topic.title, "# " + EscapeMarkdown(topic.title) + "\n\n" + notice + topic.markdown, {},
-                               !history_.empty()};
+        // The file was read whole, every topic measured against the limits:
+        // this one renders.
+        const std::string notice =
+            savedBecause_.empty() ? std::string() : "Показана сохранённая копия справки: " + savedBecause_ + ".";
+        TopicDocument document = RenderTopic(
+            topic.title, topic.markdown, [this](std::string_view link) { return Target(link) != nullptr; }, false,
+            notice);
+        backend::HelpPage page{topic.title, std::move(document.html), {}, !history_.empty()};
         for (const HelpTopic& other : file_.topics)
             if (const std::string link = "#" + other.id; Target(link))
                 page.links.push_back(link);

@@ -35,7 +35,6 @@ const bootBuild = {helpFolder: `/${args['program-name']}`, helpFile};
 if (!/^[A-Za-z0-9._-]+$/.test(helpFile) || !/^[a-z0-9_-]+$/.test(args['program-name']))
   throw new Error('package.mjs: the program\'s name and its help file\'s must be plain names');
 const files = {
-  'marked.min.js': src('node_modules', 'marked', 'marked.min.js'),
   'purify.min.js': src('node_modules', 'dompurify', 'dist', 'purify.min.js'),
   'basics.js': src('vcl', 'web', 'page', 'basics.js'),
   'menubar.js': src('vcl', 'web', 'page', 'menubar.js'),
@@ -77,7 +76,7 @@ const fontLicence = 'The fonts Liberation Serif and Liberation Sans come unchang
   + readFileSync(args['font-licence'], 'utf8');
 
 // In the order the page runs them.
-const pageScripts = ['marked.min.js', 'purify.min.js', 'basics.js', 'menubar.js', 'windows.js', 'page.js', 'kestavin.js', 'boot.js'];
+const pageScripts = ['purify.min.js', 'basics.js', 'menubar.js', 'windows.js', 'page.js', 'kestavin.js', 'boot.js'];
 const template = readFileSync(src('web', 'index.html'), 'utf8');
 const scriptTag = (name) => `<script src="${name}"></script>`;
 const manifestTag = '<link rel="manifest" href="manifest.webmanifest">';

@@ -74,11 +74,12 @@ try:
 
     check(set(buttons) == {'alfa -', 'alfa+'}, f'the buttons by name: {sorted(buttons)}')
     check([(i.get_name(), i.get_description()) for i in images] == [
-        ('Неподвижный заряд, 0°: прямая вдоль поля',
-         'Угол между скоростью и полем 0°. Заряд движется по прямой вдоль поля, вверх.'),
-        ('Скорость: 0° к полю', 'Вектор скорости направлен вдоль поля, вверх.'),
-        ('Сила Лоренца — 0 % наибольшей',
-         'Длина полосы — модуль силы Лоренца при угле 0° к полю: 0 % наибольшей, которая бывает при 90°.'),
+        ('Неподвижный заряд, 0 градусов, прямая вдоль поля',
+         'Угол между скоростью и полем 0 градусов. Заряд движется по прямой вдоль поля, вверх.'),
+        ('Скорость, 0 градусов к полю', 'Вектор скорости направлен вдоль поля, вверх.'),
+        ('Сила Лоренца, 0 процентов от наибольшей',
+         'Длина полосы показывает модуль силы Лоренца при угле в 0 градусов к полю, 0 процентов от наибольшей, '
+         'которая бывает при угле в 90 градусов.'),
     ], 'the three images with their words: ' + repr([(i.get_name(), i.get_description()) for i in images]))
     check([label.get_name() for label in labels] == ['alfa=', '0'],
           f'the labels: {[label.get_name() for label in labels]}')
@@ -106,10 +107,10 @@ try:
     pump(1.0)
 
     check(labels[1].get_name() == '30', f'the angle label reads 30: {labels[1].get_name()!r}')
-    check(images[0].get_description() == 'Угол между скоростью и полем 30°. Заряд движется по винтовой линии: '
-          'радиус 50 пикселей, шаг 544 пикселя, вдоль поля, вверх.',
-          f'the main view is described at 30°: {images[0].get_description()!r}')
-    check(images[0].get_name() == 'Неподвижный заряд, 30°: винтовая линия', f'{images[0].get_name()!r}')
+    check(images[0].get_description() == 'Угол между скоростью и полем 30 градусов. Заряд движется по винтовой '
+          'линии, радиус 50 пикселей, шаг 544 пикселя, вдоль поля, вверх.',
+          f'the main view is described at 30 degrees: {images[0].get_description()!r}')
+    check(images[0].get_name() == 'Неподвижный заряд, 30 градусов, винтовая линия', f'{images[0].get_name()!r}')
     label_names = [who for kind, who in heard if kind == 'name' and who in ('10', '20', '30')]
     check(label_names == ['10', '20', '30'], f'the angle label announced once a click: {heard}')
     main_descriptions = [who for kind, who in heard if kind == 'description' and 'Неподвижный заряд' in who]

@@ -67,19 +67,29 @@ TEST_F(MainWindowTest, AfterOneClickTheNextTimerEventsDrawTheTiltedOrbit)
     EXPECT_NEAR(maxAlong, 12.15, 1.0);
 }
 
-TEST_F(MainWindowTest, TabReachesBothButtonsInOrderAndSpaceClicksTheFocusedOne)
+// Space and Enter (13) alike: the classic platform's focused push button is
+// the one Enter presses.
+TEST_F(MainWindowTest, TabReachesBothButtonsInOrderAndSpaceOrEnterClicksTheFocusedOne)
 {
     ASSERT_TRUE(t::ShowAndActivate(*Form1));
     EXPECT_EQ(t::FocusedControl(*Form1), "BitBtn1");
-    t::PressKey(*Form1, 9);
-    EXPECT_EQ(t::FocusedControl(*Form1), "BitBtn2");
-    t::PressKey(*Form1, 32);
-    EXPECT_EQ(Form1->Label2->Caption(), "10");
-    t::PressKey(*Form1, 9);
-    EXPECT_EQ(t::FocusedControl(*Form1), "BitBtn1");
-    t::PressKey(*Form1, 32);
-    t::PressKey(*Form1, 32);
-    EXPECT_EQ(Form1->Label2->Caption(), "-10");
+    struct Row {
+        int press;
+        const char* afterPlus;
+        const char* afterTwoMinus;
+    };
+    for (const Row row : {Row{32, "10", "-10"}, Row{13, "0", "-20"}}) {
+        SCOPED_TRACE(row.press);
+        t::PressKey(*Form1, 9);
+        EXPECT_EQ(t::FocusedControl(*Form1), "BitBtn2");
+        t::PressKey(*Form1, row.press);
+        EXPECT_EQ(Form1->Label2->Caption(), row.afterPlus);
+        t::PressKey(*Form1, 9);
+        EXPECT_EQ(t::FocusedControl(*Form1), "BitBtn1");
+        t::PressKey(*Form1, row.press);
+        t::PressKey(*Form1, row.press);
+        EXPECT_EQ(Form1->Label2->Caption(), row.afterTwoMinus);
+    }
 }
 
 } // namespace

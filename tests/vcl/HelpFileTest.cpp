@@ -54,14 +54,6 @@ TEST_P(HelpFileBadInputTest, IsRefusedWithItsReasonAndLine)
 
 const std::string kGoodTopic = "#topic A Заголовок\nТекст.\n";
 
-std::string Repeated(std::string_view piece, std::size_t times)
-{
-    std::string text;
-    for (std::size_t i = 0; i < times; ++i)
-        text += piece;
-    return text;
-}
-
 INSTANTIATE_TEST_SUITE_P(
     Table, HelpFileBadInputTest,
     testing::Values(
@@ -98,20 +90,13 @@ INSTANTIATE_TEST_SUITE_P(
         BadInput{"EmptyLastTopic", kGoodTopic + "\n#topic B U\n\n", HelpFileError::EmptyTopic, 4, "B"},
         BadInput{"TopicOverItsLimit", kGoodTopic + "#topic B Длинный\n" + std::string(vcl::help::kMaxTopicSize, 'a'),
                  HelpFileError::TopicTooLarge, 3, "B"},
-        // Each pair "*_" opens one more level of emphasis: 15.6 KB that took a
-        // viewer well over a second to show.
-        BadInput{"NestedEmphasis", "#topic F1 Справка\n" + Repeated("*_", 3900) + "x" + Repeated("_*", 3900) + "\n",
-                 HelpFileError::TooMuchMarkup, 1, "F1"},
-        BadInput{"OneMarkupSignTooMany",
-                 kGoodTopic + "#topic B Ссылки\n" + Repeated("[B](#A) ", vcl::help::kMaxTopicMarkup + 1),
-                 HelpFileError::TooMuchMarkup, 3, "B"},
-        // 10 KB of quote markers: no markup sign, far under the size limit,
-        // and enough to overflow the page's Markdown reader.
+        // 10 KB of quote markers: far under the size limit, and 10 000
+        // levels for a window to build.
         BadInput{"TenThousandQuotes", "#topic F1 Справка\n" + std::string(10000, '>') + " x\n",
-                 HelpFileError::TooDeeplyNested, 2, "F1"},
+                 HelpFileError::TopicOverLimit, 2, "F1"},
         BadInput{"DeepLineAfterBlankLines",
                  kGoodTopic + "#topic B Цитаты\n\n\nТекст.\n\n" + std::string(40, '>') + "\n",
-                 HelpFileError::TooDeeplyNested, 8, "B"},
+                 HelpFileError::TopicOverLimit, 8, "B"},
         BadInput{"CommentsOnly", "; один\n;два\n", HelpFileError::NoTopics, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -156,177 +141,6 @@ TEST(HelpFileTest, AcceptsAFileAndATopicOfExactlyTheirLimits)
     ASSERT_TRUE(topic.ok()) << vcl::help::DescribeError(topic);
     EXPECT_EQ(topic.topics.front().markdown, body) << "blank lines around the text do not count";
 }
-
-TEST(HelpFileTest, AcceptsATopicOfExactlyTheMarkupLimit)
-{
-    const std::string body = Repeated("*a* ", vcl::help::kMaxTopicMarkup / 2) + "\n";
-    const auto topic = ParseHelpFile("#topic A Выделения\n" + body);
-    ASSERT_TRUE(topic.ok()) << vcl::help::DescribeError(topic);
-    EXPECT_EQ(vcl::help::CountMarkupSigns(topic.topics.front().markdown), vcl::help::kMaxTopicMarkup);
-}
-
-// Each kind of nesting, built `levels` deep: accepted at the limit and
-// refused one level deeper, at the line that goes too deep.
-struct NestingCase {
-    const char* name;
-    std::function<std::string(std::size_t levels)> body;
-    // The line of the body that first holds the deepest level.
-    std::function<std::size_t(std::size_t levels)> deepestLine = [](std::size_t) { return std::size_t{1}; };
-};
-
-std::ostream& operator<<(std::ostream& out, const NestingCase& nesting) { return out << nesting.name; }
-
-class HelpNestingTest : public testing::TestWithParam<NestingCase> {};
-
-// The topic starts on line 5, its text on line 7.
-std::string FileWithNestedTopic(const std::string& body)
-{
-    return "; справка\n#topic A Первый\nТекст.\n\n#topic Deep Глубокий\n\n" + body + "\n";
-}
-
-TEST_P(HelpNestingTest, IsAcceptedAtTheLimitAndRefusedOneLevelDeeper)
-{
-    constexpr std::size_t limit = vcl::help::kMaxTopicNesting;
-    const auto atLimit = ParseHelpFile(FileWithNestedTopic(GetParam().body(limit)));
-    ASSERT_TRUE(atLimit.ok()) << vcl::help::DescribeError(atLimit);
-    const auto nesting = vcl::help::MeasureNesting(atLimit.Find("Deep")->markdown);
-    EXPECT_EQ(nesting.depth, limit);
-    EXPECT_EQ(nesting.line, GetParam().deepestLine(limit));
-
-    const auto deeper = ParseHelpFile(FileWithNestedTopic(GetParam().body(limit + 1)));
-    ASSERT_EQ(deeper.error, HelpFileError::TooDeeplyNested);
-    const std::size_t line = 6 + GetParam().deepestLine(limit + 1);
-    EXPECT_EQ(deeper.line, line);
-    EXPECT_EQ(deeper.detail, "Deep");
-    EXPECT_EQ(vcl::help::DescribeError(deeper),
-              "ошибка в строке " + std::to_string(line)
-                  + ": в разделе «Deep» больше 16 уровней вложенности (цитат, списков, выделений и ссылок друг в друге)");
-}
-
-std::string IndentedList(std::size_t levels)
-{
-    std::string text;
-    for (std::size_t level = 0; level < levels; ++level)
-        text += std::string(2 * level, ' ') + "- пункт\n";
-    return text;
-}
-
-// `levels` emphases one in another, '*' and '_' in turn, each opened and
-// closed next to a letter as real text would.
-std::string NestedEmphasis(std::size_t levels, const std::string& inside = "выделен")
-{
-    std::string open, close;
-    for (std::size_t level = 0; level < levels; ++level) {
-        const std::string sign = level % 2 ? "_" : "*";
-        open += sign + "а ";
-        close.insert(0, " а" + sign);
-    }
-    return "Текст " + open + inside + close + ".";
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, HelpNestingTest,
-    testing::Values(
-        NestingCase{"Quotes", [](std::size_t n) { return std::string(n, '>') + " цитата"; }},
-        NestingCase{"SpacedQuotes", [](std::size_t n) { return "Текст.\n\n" + Repeated("> ", n) + "цитата"; },
-                    [](std::size_t) { return std::size_t{3}; }},
-        NestingCase{"QuoteMarkersOnly", [](std::size_t n) { return "> цитата\n" + std::string(n, '>'); },
-                    [](std::size_t) { return std::size_t{2}; }},
-        NestingCase{"ListsOnOneLine", [](std::size_t n) { return Repeated("- ", n) + "пункт"; }},
-        NestingCase{"OrderedListsOnOneLine", [](std::size_t n) { return Repeated("1. ", n) + "пункт"; }},
-        NestingCase{"IndentedList", IndentedList, [](std::size_t n) { return n; }},
-        NestingCase{"ListsInQuotes",
-                    [](std::size_t n) { return Repeated("> - ", n / 2) + (n % 2 ? "> пункт" : "пункт"); }},
-        // The page's reader takes a line that goes on with a quote's text
-        // into the quote, list marker and all.
-        NestingCase{"LazyListItemInQuotes",
-                    [](std::size_t n) { return std::string(n - 1, '>') + " цитата\n2) пункт"; },
-                    [](std::size_t) { return std::size_t{2}; }},
-        NestingCase{"Emphasis", [](std::size_t n) { return NestedEmphasis(n); }},
-        NestingCase{"EmphasisOverTwoLines", [](std::size_t n) { return NestedEmphasis(n, "выделен\nна двух строках"); }},
-        NestingCase{"Brackets", [](std::size_t n) { return Repeated("[", n) + "ссылка" + Repeated("](#A)", n); }},
-        NestingCase{"EmphasisInQuotes",
-                    [](std::size_t n) { return Repeated("> ", n - 4) + NestedEmphasis(4); }},
-        NestingCase{"EmphasisInAListItem", [](std::size_t n) { return "- " + NestedEmphasis(n - 1); }}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-// Text that real help is made of stays shallow: a measure that counted it
-// deeper would refuse good help files.
-struct ShallowCase {
-    const char* name;
-    std::string markdown;
-    std::size_t depth;
-};
-
-std::ostream& operator<<(std::ostream& out, const ShallowCase& shallow) { return out << shallow.name; }
-
-class ShallowTextTest : public testing::TestWithParam<ShallowCase> {};
-
-TEST_P(ShallowTextTest, IsMeasuredAsDeepAsItNests)
-{
-    EXPECT_EQ(vcl::help::MeasureNesting(GetParam().markdown).depth, GetParam().depth);
-}
-
-std::string LongOrderedList()
-{
-    std::string text;
-    for (int item = 1; item <= 40; ++item)
-        text += std::to_string(item) + ". пункт\n";
-    return text;
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, ShallowTextTest,
-    testing::Values(
-        ShallowCase{"PlainText", "Текст без разметки.\nИ вторая строка.\n", 0},
-        ShallowCase{"SideBySideEmphasis", Repeated("**жирный** и *курсив*, ", 40) + "\n", 2},
-        ShallowCase{"EmphasisAfterALessThanSign", "Если v < c, то " + Repeated("**a** и ", 30) + "\n", 2},
-        ShallowCase{"CodeInBold", "**Нажмите `F1`**, затем **`Esc`**.\n", 3},
-        ShallowCase{"LongOrderedList", LongOrderedList(), 1},
-        ShallowCase{"SiblingsOfANestedList", "- a\n" + Repeated("  - b\n", 30), 2},
-        ShallowCase{"QuoteOfManyLines", "Текст:\n\n" + Repeated("> строка *цитаты*\n", 30), 2},
-        ShallowCase{"QuoteRightAfterAList", "- пункт\n" + Repeated("> цитата\n", 30), 2},
-        ShallowCase{"TableWithBoldCells",
-                    "| α | что видно |\n|---|---|\n" + Repeated("| 0° | по **прямой** вверх |\n", 20), 2},
-        ShallowCase{"FencedCode",
-                    "```\n" + Repeated("int *p = *q; a_b[i] = `c`;\n", 20) + std::string(40, ' ') + "- - - ^ y\n```\n", 0},
-        ShallowCase{"FenceInAQuote", "> ```\n> *a *b [c\n> ```\n", 1},
-        ShallowCase{"SnakeCaseWords", Repeated("имя_файла_справки ", 30) + "\n", 0},
-        ShallowCase{"ArithmeticStars", Repeated("2 * 3 * 4 ", 30) + "\n", 0},
-        ShallowCase{"AddressInText", "Сайт: https://example.org/a_b_c, почта kto_to@example.org.\n", 1},
-        ShallowCase{"Rules", "***\n\n- - -\n\n___\n", 0}),
-    [](const auto& info) { return std::string(info.param.name); });
-
-struct MarkupCase {
-    const char* name;
-    std::string markdown;
-    std::size_t signs;
-};
-
-std::ostream& operator<<(std::ostream& out, const MarkupCase& markup) { return out << markup.name; }
-
-class MarkupSignsTest : public testing::TestWithParam<MarkupCase> {};
-
-TEST_P(MarkupSignsTest, CountsEveryPieceOfWorkForTheViewer)
-{
-    EXPECT_EQ(vcl::help::CountMarkupSigns(GetParam().markdown), GetParam().signs);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Table, MarkupSignsTest,
-    testing::Values(
-        MarkupCase{"PlainText", "Текст без разметки: 3 + 4 = 7, v - u.\n-1 градус, 3.14 и 2) не пункты.\n", 0},
-        MarkupCase{"Emphasis", "**жирный**, *курсив*, _тоже_ и ~~зачёркнутый~~\n", 12},
-        MarkupCase{"Nesting", "***_x_***\n", 8},
-        MarkupCase{"CodeLinkAndImage", "`код`, [ссылка](#F1) и ![рисунок](a.png)\n", 4},
-        MarkupCase{"Addresses", "https://example.org, www.example.org и kto@example.org\n", 3},
-        MarkupCase{"ListItems", "- один\n+ два\n  3. три\n4) четыре\n-\n* пять\n", 6},
-        MarkupCase{"NotListItems", "-- тире\n+1\n1234567890. слишком длинный номер\n7.0\n", 0},
-        MarkupCase{"EscapedSigns", "\\*не курсив\\*, \\_, \\` и \\[\n", 0},
-        MarkupCase{"EscapedBackslash", "\\\\*курсив*\n", 2},
-        MarkupCase{"TaskItem", "- [ ] дело\n", 2},
-        MarkupCase{"RuleAndHeading", "***\n## Заголовок\n", 3}),
-    [](const auto& info) { return std::string(info.param.name); });
 
 // Every cut of a file at a character boundary is still UTF-8; a cut inside a
 // character is not. This checks the decoder on every length of every

@@ -3,13 +3,18 @@
 #include "vcl/testing/Testing.h"
 #include "vcl/HelpFile.h"
 
+#include "support/HelpLimitCases.h"
 #include "support/HelpSamples.h"
 
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QFontInfo>
 #include <QImage>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -18,6 +23,7 @@
 #include <QTextBrowser>
 #include <QTextCursor>
 #include <QTextList>
+#include <QTextTable>
 #include <QTextDocument>
 #include <QToolButton>
 #include <QUrl>
@@ -28,6 +34,7 @@
 #include <cerrno>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -218,12 +225,6 @@ INSTANTIATE_TEST_SUITE_P(
         BadHelp{"MalformedTopicLine", "Kestavin.hlp", "F1",
                 [](const QString& f) { Put(f, "Kestavin.hlp", "; справка\n#topic F1\nтекст\n"); },
                 "в строке 2", true},
-        BadHelp{"NestedEmphasis", "Kestavin.hlp", "F1",
-                [](const QString& f) {
-                    Put(f, "Kestavin.hlp", "#topic F1 Справка\n" + QByteArray("*_").repeated(3900) + "x"
-                                               + QByteArray("_*").repeated(3900) + "\n");
-                },
-                "больше 512 знаков разметки", true},
         BadHelp{"TenThousandQuotes", "Kestavin.hlp", "F1",
                 [](const QString& f) {
                     Put(f, "Kestavin.hlp", "#topic F1 Справка\nТекст.\n" + QByteArray(10000, '>') + " x\n");
@@ -602,3 +603,113 @@ TEST_F(ProgramHelpViewerTest, AFailedJumpKeepsTheOpenTopic)
 }
 
 } // namespace
+
+namespace {
+
+// What the window shows, as the structure a reader finds in it: headings,
+// list items (with their boxes), table cells and the links that lead
+// somewhere, in the order they come. tests/web/help.test.mjs reads the
+// page's the same way, against the same list.
+std::vector<std::string> ShownStructure(const QTextBrowser* browser)
+{
+    const auto simplified = [](const QString& text) { return text.simplified().toStdString(); };
+    std::vector<std::string> shown;
+    for (QTextBlock block = browser->document()->begin(); block.isValid(); block = block.next()) {
+        const QString text = block.text().remove(QChar(0xFDD0)).remove(QChar(0xFDD1));
+        if (auto* table = qobject_cast<QTextTable*>(QTextCursor(block).currentTable())) {
+            const QTextTableCell cell = table->cellAt(block.position());
+            if (cell.isValid() && cell.firstPosition() == block.position()) {
+                const bool header = cell.row() < table->format().headerRowCount();
+                shown.push_back(std::string(header ? "th" : "td") + (text.isEmpty() ? "" : " " + simplified(text)));
+            }
+        } else if (const int level = block.blockFormat().headingLevel(); level > 0) {
+            shown.push_back("h" + std::to_string(level) + " " + simplified(text));
+        } else if (block.textList()) {
+            const auto marker = block.blockFormat().marker();
+            const std::string box = marker == QTextBlockFormat::MarkerType::Checked ? "[x] "
+                : marker == QTextBlockFormat::MarkerType::Unchecked                 ? "[ ] "
+                                                                                    : "";
+            shown.push_back("li " + box + simplified(text));
+        }
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            if (const QString href = it.fragment().charFormat().anchorHref(); !href.isEmpty())
+                shown.push_back("a " + href.toStdString() + " " + simplified(it.fragment().text()));
+    }
+    return shown;
+}
+
+} // namespace
+
+TEST_F(HelpViewerTest, ShowsTheStructureBothWindowsShow)
+{
+    QFile cases(KESTAVIN_SOURCE_DIR "/tests/vcl/data/help-structure.json");
+    ASSERT_TRUE(cases.open(QIODevice::ReadOnly));
+    const QJsonArray topics = QJsonDocument::fromJson(cases.readAll()).array();
+    ASSERT_FALSE(topics.isEmpty());
+    for (const QJsonValue& topic : topics) {
+        const QString name = topic["name"].toString();
+        WriteFile(InFolder("Kestavin.hlp"), ("#topic F1 Справка\n" + topic["markdown"].toString()
+                                             + "\n#topic About О программе\nКеставин.\n").toUtf8());
+        Jump("Kestavin.hlp", "F1");
+        ASSERT_THAT(messages_, testing::IsEmpty()) << name.toStdString();
+        std::vector<std::string> expected;
+        for (const QJsonValue& item : topic["structure"].toArray())
+            expected.push_back(item.toString().toStdString());
+        EXPECT_EQ(ShownStructure(HelpBrowser()), expected) << name.toStdString();
+        vcl::help::CloseViewer();
+    }
+}
+
+// The reader's limit cases through the window: refused with the reader's
+// message, or shown whole.
+class HelpLimitWindowTest : public HelpViewerTest, public testing::WithParamInterface<help_samples::LimitCase> {};
+
+TEST_P(HelpLimitWindowTest, IsRefusedWithTheMessageOrShown)
+{
+    const help_samples::LimitCase& c = GetParam();
+    WriteFile(InFolder("Kestavin.hlp"), QByteArray::fromStdString(c.file));
+    Jump("Kestavin.hlp", "F1");
+    if (c.limit.empty() || (c.tableOver128Columns && !help_samples::WideTablesAreTables())) {
+        EXPECT_THAT(messages_, testing::IsEmpty());
+        EXPECT_TRUE(CurrentViewer().visible);
+        HelpWindow()->grab(); // laid out and painted
+        return;
+    }
+    ASSERT_EQ(messages_.size(), 1u);
+    EXPECT_THAT(messages_.front(), HasSubstr(": ошибка в строке " + std::to_string(c.line) + ": в разделе «F1» "
+                                             + c.limit + "."));
+    EXPECT_FALSE(CurrentViewer().visible);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, HelpLimitWindowTest, testing::ValuesIn(help_samples::LimitCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The document's marks as the desktop shows them: each emphasis, code and a
+// link that leads nowhere look as they should, and that link has no
+// destination to follow.
+TEST_F(HelpViewerTest, ShowsEachMarkAsItLooks)
+{
+    WriteFile(InFolder("Kestavin.hlp"),
+              "#topic F1 Справка\n**жирный** *курсив* ~~зачёркнутый~~ `код` [никуда](#Nowhere) [туда](#About)\n\n"
+              "> цитата\n\n```\nблок кода\n```\n#topic About О программе\nКеставин.\n");
+    Jump("Kestavin.hlp", "F1");
+    ASSERT_THAT(messages_, testing::IsEmpty());
+    std::map<std::string, QTextCharFormat> formats;
+    std::map<std::string, QTextBlockFormat> blocks;
+    for (QTextBlock block = HelpBrowser()->document()->begin(); block.isValid(); block = block.next()) {
+        blocks[block.text().toStdString()] = block.blockFormat();
+        for (auto it = block.begin(); !it.atEnd(); ++it)
+            formats[it.fragment().text().trimmed().toStdString()] = it.fragment().charFormat();
+    }
+    EXPECT_GE(formats["жирный"].fontWeight(), QFont::Bold);
+    EXPECT_TRUE(formats["курсив"].fontItalic());
+    EXPECT_TRUE(formats["зачёркнутый"].fontStrikeOut());
+    EXPECT_TRUE(formats["код"].fontFixedPitch() || QFontInfo(formats["код"].font()).fixedPitch());
+    const QColor link = HelpBrowser()->palette().link().color();
+    EXPECT_EQ(formats["туда"].anchorHref(), "#About");
+    EXPECT_TRUE(formats["никуда"].anchorHref().isEmpty());
+    EXPECT_TRUE(formats["никуда"].fontUnderline());
+    EXPECT_EQ(formats["никуда"].foreground().color(), link) << "a link that leads nowhere looks like one";
+    EXPECT_GT(blocks["цитата"].leftMargin(), 0) << "a quote is set in";
+    EXPECT_TRUE(blocks["блок кода"].nonBreakableLines()) << "a code block keeps its lines";
+}

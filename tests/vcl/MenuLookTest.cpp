@@ -79,6 +79,24 @@ bool checkedForAssistiveTechnology(QMenu& menu, int item)
     return accessible->child(item)->state().checked;
 }
 
+// A reader says "not checked" only of an item whose role is a choice, and
+// takes for gone an item its menu does not find among its children.
+TEST_F(ViewMenu, TheChoicesAreRadioItemsThatTheirMenuHolds)
+{
+    QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(menu());
+    ASSERT_NE(accessible, nullptr);
+    ASSERT_EQ(accessible->childCount(), 2);
+    for (int i = 0; i < 2; ++i) {
+        QAccessibleInterface* item = accessible->child(i);
+        ASSERT_NE(item, nullptr);
+        EXPECT_EQ(item->role(), QAccessible::RadioButton);
+        EXPECT_TRUE(item->state().checkable);
+        EXPECT_EQ(accessible->indexOfChild(item), i);
+        EXPECT_EQ(item->parent(), accessible);
+        EXPECT_EQ(item->text(QAccessible::Name), menu()->actions().at(i)->text());
+    }
+}
+
 TEST_F(ViewMenu, TheCheckedStateFollowsTheItemsAndNotTheClicks)
 {
     EXPECT_TRUE(checkedForAssistiveTechnology(*menu(), 0));

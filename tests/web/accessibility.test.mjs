@@ -1,8 +1,9 @@
 // The page for every pupil: an accessibility checker (axe) finds nothing in
 // any engine, with the page at rest, a menu open, the help open and a
 // message box up; the pictures are named from the model and renamed when
-// the angle or the view changes, never by the timer; the angle label is a
-// polite live region; the views are radio items of their menu. In Chromium
+// the angle or the view changes, never by the timer; a press and a choice
+// of view are answered in words by the page's one polite live region, and
+// by nothing else that changes; the views are radio items of their menu. In Chromium
 // the same is read where a screen reader reads it, the accessibility tree.
 import assert from 'node:assert/strict';
 import {readFileSync} from 'node:fs';
@@ -71,6 +72,17 @@ const chooseView = async (page, caption) => {
   await openMenu(page, 'Варианты');
   await page.click(`xpath///*[@role="menu"]/*[starts-with(@role, "menuitem")][span[text()="${caption}"]]`);
 };
+/// Waits for the page's announcement to read so (polling: the page's
+/// policy leaves a driver's own waiting functions out in some engines).
+const announced = async (page, pattern) => {
+  const deadline = Date.now() + 5000;
+  const said = () => page.evaluate((source) =>
+    [...document.querySelectorAll('[aria-live]')].some((n) => new RegExp(source).test(n.textContent)), pattern.source);
+  while (!await said()) {
+    if (Date.now() > deadline) throw new Error(`nothing announced as ${pattern}`);
+    await new Promise((resolve) => setTimeout(resolve, 20));
+  }
+};
 const clickAlfaPlus = async (page, times) => {
   for (let i = 0; i < times; ++i) await page.click('xpath///button[text()="alfa+"]');
 };
@@ -84,8 +96,9 @@ const ariaState = (page) => page.evaluate(() => {
     heading: document.querySelector('h1')?.textContent ?? '',
     images: [...document.querySelectorAll('canvas')].map((c) => ({role: c.getAttribute('role'),
       name: c.getAttribute('aria-label'), description: describedBy(c)})),
-    labels: [...document.querySelectorAll('.kv-label')].map((l) => ({text: l.textContent,
-      live: l.getAttribute('aria-live'), atomic: l.getAttribute('aria-atomic')})),
+    labels: [...document.querySelectorAll('.kv-label')].map((l) => l.textContent),
+    live: [...document.querySelectorAll('[aria-live]')].map((n) =>
+      `${n.getAttribute('aria-live')} ${n.getAttribute('aria-atomic')} ${n.textContent}`),
     buttons: [...document.querySelectorAll('.kv-button')].map((b) => `${b.textContent} | ${describedBy(b)}`),
     views: [...document.querySelectorAll('.kv-menu [role="menuitemradio"]')].map((i) => `${i.textContent} ${i.getAttribute('aria-checked')}`),
   };
@@ -94,14 +107,16 @@ const ariaState = (page) => page.evaluate(() => {
 const atStart = {
   heading: 'Кеставин1.0',
   images: [
-    {role: 'img', name: 'Неподвижный заряд, 0°: прямая вдоль поля',
-      description: 'Угол между скоростью и полем 0°. Заряд движется по прямой вдоль поля, вверх.'},
-    {role: 'img', name: 'Скорость: 0° к полю', description: 'Вектор скорости направлен вдоль поля, вверх.'},
-    {role: 'img', name: 'Сила Лоренца — 0 % наибольшей',
-      description: 'Длина полосы — модуль силы Лоренца при угле 0° к полю: 0 % наибольшей, которая бывает при 90°.'},
+    {role: 'img', name: 'Неподвижный заряд, 0 градусов, прямая вдоль поля',
+      description: 'Угол между скоростью и полем 0 градусов. Заряд движется по прямой вдоль поля, вверх.'},
+    {role: 'img', name: 'Скорость, 0 градусов к полю', description: 'Вектор скорости направлен вдоль поля, вверх.'},
+    {role: 'img', name: 'Сила Лоренца, 0 процентов от наибольшей',
+      description: 'Длина полосы показывает модуль силы Лоренца при угле в 0 градусов к полю, 0 процентов от '
+        + 'наибольшей, которая бывает при угле в 90 градусов.'},
   ],
-  labels: [{text: 'alfa=', live: 'polite', atomic: 'true'}, {text: '0', live: 'polite', atomic: 'true'}],
-  buttons: ['alfa - | alfa = 0°', 'alfa+ | alfa = 0°'],
+  labels: ['alfa=', '0'],
+  live: ['polite true '],
+  buttons: ['alfa - | Уменьшает угол на 10 градусов', 'alfa+ | Увеличивает угол на 10 градусов'],
   views: ['Неподвижный заряд true', 'Неподвижное поле false'],
 };
 
@@ -138,13 +153,16 @@ describe('the page says what it shows', () => {
     assert.deepEqual(await ariaState(page), atStart);
 
     await clickAlfaPlus(page, 3);
+    await announced(page, /^Угол 30 /);
     const at30 = await ariaState(page);
-    assert.deepEqual(at30.images.map((i) => i.name), ['Неподвижный заряд, 30°: винтовая линия', 'Скорость: 30° к полю',
-      'Сила Лоренца — 50 % наибольшей']);
-    assert.equal(at30.images[0].description, 'Угол между скоростью и полем 30°. Заряд движется по винтовой линии: '
-      + 'радиус 50 пикселей, шаг 544 пикселя, вдоль поля, вверх.');
-    assert.equal(at30.labels[1].text, '30');
-    assert.deepEqual(at30.buttons, ['alfa - | alfa = 30°', 'alfa+ | alfa = 30°']);
+    assert.deepEqual(at30.images.map((i) => i.name), ['Неподвижный заряд, 30 градусов, винтовая линия',
+      'Скорость, 30 градусов к полю', 'Сила Лоренца, 50 процентов от наибольшей']);
+    assert.equal(at30.images[0].description, 'Угол между скоростью и полем 30 градусов. Заряд движется по винтовой '
+      + 'линии, радиус 50 пикселей, шаг 544 пикселя, вдоль поля, вверх.');
+    assert.deepEqual(at30.labels, ['alfa=', '30']);
+    assert.deepEqual(at30.live, ['polite true Угол 30 градусов, винтовая линия, радиус 50 пикселей, шаг 544 пикселя, '
+      + 'вдоль поля, вверх.'], 'the press is answered once, by the one live region');
+    assert.deepEqual(at30.buttons, atStart.buttons, "a press changes nothing said of the focused button");
 
     // The timer moves the particle, not the words: no change to announce.
     await page.evaluate(() => {
@@ -162,8 +180,9 @@ describe('the page says what it shows', () => {
     assert.deepEqual(await ariaState(page), at30);
 
     await chooseView(page, 'Неподвижное поле');
+    await announced(page, /^Неподвижное поле$/);
     const field = await ariaState(page);
-    assert.equal(field.images[0].name, 'Неподвижное поле, 30°: винтовая линия');
+    assert.equal(field.images[0].name, 'Неподвижное поле, 30 градусов, винтовая линия');
     assert.match(field.images[0].description, /шаг 272 пикселя/, 'the field view moves the particle half as far a turn');
     assert.deepEqual(field.views, ['Неподвижный заряд false', 'Неподвижное поле true']);
   }));
@@ -193,18 +212,21 @@ describe('the accessibility tree', {skip: h.engine !== 'chromium' && 'Chromium g
     assert.deepEqual(images(start).map((n) => [n.name, n.description]),
       atStart.images.map((i) => [i.name, i.description]));
     assert.equal(start.filter((n) => n.role === 'heading' && n.name === 'Кеставин1.0').length, 1);
-    assert.ok(start.some((n) => n.role === 'button' && n.name === 'alfa+' && n.description === 'alfa = 0°'));
+    assert.ok(start.some((n) => n.role === 'button' && n.name === 'alfa+'
+      && n.description === 'Увеличивает угол на 10 градусов'));
 
     await clickAlfaPlus(page, 3);
     const at30 = await axTree(page);
     const names = images(at30).map((n) => `${n.name} | ${n.description}`);
     assert.notDeepEqual(names, images(start).map((n) => `${n.name} | ${n.description}`));
-    for (const text of names) assert.match(text, /30°/);
-    assert.match(names[2], /^Сила Лоренца — 50 % наибольшей/);
-    const said = (region) => region.children.map((id) => at30.find((n) => n.id === id)?.name ?? '').join('');
-    assert.deepEqual(at30.filter((n) => n.live === 'polite' && n.atomic === true).map(said), ['alfa=', '30'],
-      'the live region says 30');
-    assert.ok(at30.some((n) => n.role === 'button' && n.name === 'alfa+' && n.description === 'alfa = 30°'));
+    for (const text of names) assert.match(text, /30 градусов/);
+    assert.match(names[2], /^Сила Лоренца, 50 процентов от наибольшей/);
+    await announced(page, /^Угол 30 /);
+    const tree = await axTree(page);
+    const said = (region) => region.children.map((id) => tree.find((n) => n.id === id)?.name ?? '').join('');
+    assert.deepEqual(tree.filter((n) => n.live === 'polite' && n.atomic === true).map(said),
+      ['Угол 30 градусов, винтовая линия, радиус 50 пикселей, шаг 544 пикселя, вдоль поля, вверх.'],
+      'the one live region says the angle');
 
     const views = async () => {
       await openMenu(page, 'Варианты');
@@ -218,7 +240,7 @@ describe('the accessibility tree', {skip: h.engine !== 'chromium' && 'Chromium g
     assert.deepEqual(tops, ['Справка'], 'a menu bar item is named by its caption alone');
     await chooseView(page, 'Неподвижное поле');
     assert.deepEqual(await views(), ['Неподвижный заряд false', 'Неподвижное поле true']);
-    assert.match(images(await axTree(page))[0].name, /^Неподвижное поле, 30°/);
+    assert.match(images(await axTree(page))[0].name, /^Неподвижное поле, 30 градусов/);
   }));
 });
 

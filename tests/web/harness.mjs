@@ -142,8 +142,11 @@ export const gone = {recursive: true, force: true, maxRetries: 20, retryDelay: 1
 export function homeIn(folder) {
   const home = join(folder, 'home');
   mkdirSync(home, {recursive: true});
+  // No shader cache: WebKit's web process, which outlives its driver by a
+  // moment, went on writing one there as the folder was being removed.
   return {...process.env, HOME: home, XDG_CONFIG_HOME: join(home, '.config'), XDG_CACHE_HOME: join(home, '.cache'),
-    XDG_DATA_HOME: join(home, '.local', 'share'), XDG_STATE_HOME: join(home, '.local', 'state')};
+    XDG_DATA_HOME: join(home, '.local', 'share'), XDG_STATE_HOME: join(home, '.local', 'state'),
+    MESA_SHADER_CACHE_DISABLE: 'true', MESA_GLSL_CACHE_DISABLE: 'true'};
 }
 
 /// The engine, headless, with a profile of its own and nothing that reaches

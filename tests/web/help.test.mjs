@@ -5,6 +5,8 @@
 import assert from 'node:assert/strict';
 import {after, before, describe, test} from 'node:test';
 
+import {readFileSync} from 'node:fs';
+
 import * as h from './harness.mjs';
 
 h.requireEngine();
@@ -21,9 +23,9 @@ const cases = [
   {name: 'not UTF-8', file: Buffer.from([...Buffer.from('#topic F1 Help\n\n'), 0xC0, 0x80, 0x0A]), message: 'в строке 3 текст не в кодировке UTF-8.'},
   {name: 'larger than 1 MiB', file: valid('а'.repeat((1 << 19) + 1)), message: 'файл больше 1 МиБ.'},
   {name: 'without the topic', file: Buffer.from('#topic About О программе\n\nКеставин.\n'), message: 'в файле нет такого раздела.'},
-  // 10 000 block quotes, which the Markdown renderer would take one stack frame each.
+  // 10 000 block quotes: 10 000 levels for the page to build.
   {name: 'nested too deeply', file: valid('>'.repeat(10000) + ' x'),
-    message: 'ошибка в строке 3: в разделе «F1» больше 16 уровней вложенности (цитат, списков, выделений и ссылок друг в друге).'},
+    message: 'ошибка в строке 3: в разделе «F1» больше 16 уровней вложенности (цитат, списков, таблиц, выделений и ссылок друг в друге).'},
 ];
 
 let browser;
@@ -41,8 +43,9 @@ describe('a help file that cannot be shown', () => {
   for (const c of cases) {
     test(`${c.name}: the message names the file, the topic and the reason; the animation goes on`, async () => {
       const server = await h.serve(h.site, {'/Kestavin.hlp': c.file});
-      const page = await h.openPage(browser, server.url);
+      let page;
       try {
+        page = await h.openPage(browser, server.url);
         await page.keyboard.press('F1');
         await page.waitForSelector('dialog.kv-message[open]');
         const expected = (c.prefix ?? prefix)(server.url) + (typeof c.message === 'function' ? c.message(server.url) : c.message);
@@ -76,7 +79,7 @@ describe('a help file that cannot be shown', () => {
         const problems = (await h.problems(page)).filter((p) => !expectedProblem.test(p));
         assert.deepEqual(problems, []);
       } finally {
-        await page.close();
+        await page?.close();
         await server.close();
       }
     });
@@ -94,9 +97,10 @@ describe('a help file that tries to reach out', () => {
       '<iframe src="http://127.0.0.1:9/"></iframe> <style>body{display:none}</style>',
     ].join('\n\n'));
     const server = await h.serve(h.site, {'/Kestavin.hlp': hostile});
-    const page = await h.openPage(browser, server.url);
-    const loadedBefore = (await h.loaded(page)).length;
+    let page;
     try {
+      page = await h.openPage(browser, server.url);
+      const loadedBefore = (await h.loaded(page)).length;
       await page.keyboard.press('F1');
       await page.waitForSelector('.kv-help:not([hidden])');
       const body = await page.evaluate(() => {
@@ -122,7 +126,7 @@ describe('a help file that tries to reach out', () => {
       assert.deepEqual((await h.loaded(page)).slice(loadedBefore), [], 'nothing was loaded');
       assert.deepEqual(await h.problems(page), []);
     } finally {
-      await page.close();
+      await page?.close();
       await server.close();
     }
   });
@@ -168,11 +172,19 @@ describe('a link the help window reports', () => {
 describe('what a topic may hold', () => {
   const openTopic = async (body) => {
     const server = await h.serve(h.site, {'/Kestavin.hlp': valid(body)});
-    const page = await h.openPage(browser, server.url);
-    await page.keyboard.press('F1');
-    await page.waitForSelector('.kv-help:not([hidden])');
-    assert.equal(await page.$('dialog.kv-message[open]'), null, 'no message');
-    return {page, server};
+    let page;
+    try {
+      page = await h.openPage(browser, server.url);
+      await page.keyboard.press('F1');
+      await page.waitForSelector('.kv-help:not([hidden])');
+      assert.equal(await page.$('dialog.kv-message[open]'), null, 'no message');
+      return {page, server};
+    } catch (error) {
+      // Nothing is left open to keep the run from ending.
+      await page?.close();
+      await server.close();
+      throw error;
+    }
   };
 
   test('nesting up to the limit shows', async () => {
@@ -181,7 +193,7 @@ describe('what a topic may hold', () => {
       assert.match(await page.$eval('.kv-help-body', (b) => b.innerText), /внутри/);
       assert.deepEqual(await h.problems(page), []);
     } finally {
-      await page.close();
+      await page?.close();
       await server.close();
     }
   });
@@ -207,7 +219,7 @@ describe('what a topic may hold', () => {
       assert.match(await page.$eval('.kv-help-body', (b) => b.innerText), /<input type="text" value="x">/);
       assert.deepEqual(await h.problems(page), []);
     } finally {
-      await page.close();
+      await page?.close();
       await server.close();
     }
   });
@@ -225,8 +237,9 @@ describe('a help file on its way', () => {
 
   test('a server that stalls: the program starts and runs; F1 gives its message after a bounded wait', async () => {
     const server = await h.serve(h.site, {'/Kestavin.hlp': stalling});
-    const page = await h.openPage(browser, server.url);
+    let page;
     try {
+      page = await h.openPage(browser, server.url);
       await h.waitFor(page, () => globalThis.__kvTimerEvents.length >= 20, {timeout: 5000});
       assert.equal(await page.$('dialog.kv-message[open]'), null);
       const asked = Date.now();
@@ -237,23 +250,112 @@ describe('a help file on its way', () => {
         text: `${notFound}сервер не ответил.`});
       assert.ok(waited < 15000, `the message came ${waited} ms after F1`);
     } finally {
-      await page.close();
+      await page?.close();
       await server.close();
     }
   });
 
   test('a slow one: F1 pressed before it has come opens the help once it is there', async () => {
     const server = await h.serve(h.site, {'/Kestavin.hlp': late(2000, valid('Текст справки.'))});
-    const page = await h.openPage(browser, server.url);
+    let page;
     try {
+      page = await h.openPage(browser, server.url);
       await page.keyboard.press('F1');
       await page.waitForSelector('.kv-help:not([hidden])', {timeout: 15000});
       assert.equal(await page.$eval('.kv-help-caption', (c) => c.textContent), 'Справка');
       assert.equal(await page.$('dialog.kv-message[open]'), null, 'no message');
       assert.deepEqual(await h.problems(page), []);
     } finally {
-      await page.close();
+      await page?.close();
       await server.close();
     }
   });
+});
+
+// The limit cases of the desktop's tests (tests/vcl/support/HelpLimitCases.h),
+// built the same way: refused with the reader's message naming the line and
+// the limit, or shown; never a stall.
+const table = (columns, rows, cellsPerRow) => '|' + 'h|'.repeat(columns) + '\n|' + '---|'.repeat(columns) + '\n'
+  + ('|' + 'a|'.repeat(cellsPerRow) + '\n').repeat(rows);
+const COLUMNS = 'таблица шире 64 столбцов';
+const CELLS = 'больше 1024 ячеек таблиц (считая пустые ячейки коротких строк)';
+const ELEMENTS = 'больше 2048 элементов (абзацев, пунктов, ячеек, выделений, ссылок и разрывов строк)';
+const limitCases = [
+  // The tables that froze the page's old reader, as they were written: a
+  // delimiter row of single dashes, which CommonMark's tables do not take.
+  {name: 'the 2 048 × 2 700 table that froze the page', body: '|' + 'a|'.repeat(2048) + '\n|' + '-|'.repeat(2048) + '\n' + '|a\n'.repeat(2700)},
+  {name: 'the 200 × 2 500 table that froze the page', body: '|' + 'a|'.repeat(200) + '\n|' + '-|'.repeat(200) + '\n' + '|a\n'.repeat(2500)},
+  // Written as a table: every row padded to its 128 columns (the most md4c
+  // reads as a table from 0.5.1 on), 320 000 cells.
+  {name: '128 columns, 2 500 rows', body: 'Таблица:\n\n' + table(128, 2500, 1), limit: COLUMNS, line: 4},
+  {name: 'a table at the column limit', body: table(64, 2, 1)},
+  {name: 'a table one column past it', body: 'Текст.\n\n' + table(65, 2, 1), limit: COLUMNS, line: 4},
+  {name: 'a table at the cell limit', body: table(64, 15, 1)},
+  {name: 'a table one row past it', body: 'Текст.\n\n' + table(64, 16, 1), limit: CELLS, line: 4},
+  {name: 'a list at the element limit', body: '-\n'.repeat(2047)},
+  {name: 'a list one item past it', body: '-\n'.repeat(2048), limit: ELEMENTS, line: 2049},
+];
+
+describe('the limits of a topic', () => {
+  for (const c of limitCases) {
+    test(`${c.name}: ${c.limit ? 'refused with the line and the limit' : 'shown'}`, async () => {
+      const server = await h.serve(h.site, {'/Kestavin.hlp': Buffer.from('#topic F1 Справка\n' + c.body)});
+      let page;
+      try {
+        page = await h.openPage(browser, server.url);
+        await page.keyboard.press('F1');
+        if (c.limit) {
+          await page.waitForSelector('dialog.kv-message[open]', {timeout: 10000});
+          assert.equal((await messageState(page)).text,
+            prefix(server.url) + `ошибка в строке ${c.line}: в разделе «F1» ${c.limit}.`);
+          assert.equal(await page.$('.kv-help:not([hidden])'), null, 'no help window');
+        } else {
+          await page.waitForSelector('.kv-help:not([hidden])', {timeout: 10000});
+          assert.equal(await page.$('dialog.kv-message[open]'), null, 'no message');
+        }
+        // The animation goes on: the page is not held up.
+        const events = (await h.timerEvents(page)).length;
+        await h.waitFor(page, (n) => globalThis.__kvTimerEvents.length >= n + 10, {timeout: 10000}, events);
+        assert.deepEqual(await h.problems(page), []);
+      } finally {
+        await page?.close();
+        await server.close();
+      }
+    });
+  }
+});
+
+// One document, two windows: the structure the desktop's window shows of
+// these topics (tests/vcl/HelpViewerTest.cpp reads the same list) is the
+// page's too.
+describe('the same help as on the desktop', () => {
+  const topics = JSON.parse(readFileSync(new URL('../vcl/data/help-structure.json', import.meta.url), 'utf8'));
+  for (const topic of topics) {
+    test(`${topic.name}: headings, list items, cells and links as the desktop shows them`, async () => {
+      const file = `#topic F1 Справка\n${topic.markdown}\n#topic About О программе\nКеставин.\n`;
+      const server = await h.serve(h.site, {'/Kestavin.hlp': Buffer.from(file)});
+      let page;
+      try {
+        page = await h.openPage(browser, server.url);
+        await page.keyboard.press('F1');
+        await page.waitForSelector('.kv-help:not([hidden])');
+        const shown = await page.evaluate(() => {
+          const text = (node) => node.textContent.replace(/\s+/g, ' ').trim();
+          return [...document.querySelectorAll('.kv-help-body :is(h1, h2, h3, h4, h5, h6, li, th, td, a[data-link])')].map((e) => {
+            const tag = e.tagName.toLowerCase();
+            if (tag === 'a') return `a ${e.dataset.link} ${text(e)}`;
+            if (tag === 'li') {
+              const box = e.querySelector(':scope > input[type="checkbox"]');
+              return `li ${box ? (box.checked ? '[x] ' : '[ ] ') : ''}${text(e)}`;
+            }
+            return text(e) ? `${tag} ${text(e)}` : tag;
+          });
+        });
+        assert.deepEqual(shown, topic.structure);
+      } finally {
+        await page?.close();
+        await server.close();
+      }
+    });
+  }
 });

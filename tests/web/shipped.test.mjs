@@ -16,10 +16,10 @@ h.requireEngine();
 // The window's own globals on a page that adds none, to subtract from the page's.
 const BLANK = '<!DOCTYPE html><html lang="ru"><head><meta charset="utf-8"><title>Blank</title></head><body></body></html>';
 
-// What the page's scripts leave for one another: the help's Markdown reader
-// and its sanitiser, the page's parts and its page, Emscripten's factory of
+// What the page's scripts leave for one another: the help's sanitiser, the
+// page's parts and its page, Emscripten's factory of
 // the program; the single file adds the program and the help it carries.
-const SITE_GLOBALS = ['DOMPurify', 'KestavinPage', 'KestavinParts', 'createKestavin', 'marked'];
+const SITE_GLOBALS = ['DOMPurify', 'KestavinPage', 'KestavinParts', 'createKestavin'];
 const SINGLE_FILE_GLOBALS = [...SITE_GLOBALS, 'KESTAVIN_EMBEDDED'];
 
 // What the tests once reached into the page for: none of it may ship.

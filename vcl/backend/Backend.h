@@ -62,8 +62,9 @@ public:
     virtual TextExtent MeasureText(const std::string& text) const = 0;
 };
 
-/// A push button that takes the focus by Tab and by click; Space clicks it,
-/// Enter does not. A click runs the callback it was made with.
+/// A push button that takes the focus by Tab and by click; Space and Enter
+/// click the focused one, as on the classic platform. A click runs the
+/// callback it was made with.
 class ButtonPeer : public ControlPeer {
 public:
     virtual void SetCaption(const std::string& text) = 0;
@@ -139,6 +140,10 @@ public:
     virtual void Show() = 0;
     virtual void Close() = 0;
     virtual bool Visible() const = 0;
+    /// Has assistive technology say `text` once, politely: after what it is
+    /// saying now, without moving the focus. The answer to a command whose
+    /// effect is only seen (a picture that changed).
+    virtual void Announce(const std::string& text) = 0;
 };
 
 // ---------------------------------------------------------------------------
@@ -163,7 +168,11 @@ public:
 /// author wrote it, and shows every other link as it is, leading nowhere.
 struct HelpPage {
     std::string title; // the window's caption
-    std::string markdown;
+    // The topic's document (vcl/HelpDocument.h): HTML of a few tags and no
+    // attribute but a live link's href="#id", a dead link's class
+    // "kv-help-deadlink", a task item's class "checked" or "unchecked", a
+    // list's start and a cell's align; all text escaped.
+    std::string html;
     std::vector<std::string> links;
     bool canGoBack = false;
 };
@@ -174,9 +183,9 @@ struct HelpWindowEvents {
     std::function<void()> backChosen; // the back button or its shortcut
 };
 
-/// A window of its own with a back button over the page. It renders
-/// GitHub-flavoured Markdown without HTML and loads no resource at all (no
-/// image, no file, nothing from the network); Escape closes it.
+/// A window of its own with a back button over the page. It shows the page's
+/// document and loads no resource at all (no image, no file, nothing from
+/// the network); Escape closes it.
 class HelpWindowPeer {
 public:
     virtual ~HelpWindowPeer() = default;

@@ -7,6 +7,7 @@
 
 #include <QPointer>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <string>
@@ -81,6 +82,20 @@ inline std::string toStdString(const QString& text)
 
 /// The Qt key for a classic virtual key code (112 is F1), or 0 when there is none.
 int qtKeyOf(int virtualKey);
+
+/// Has the screen reader say a sentence once, politely, from the control that
+/// has the focus in the window (QtAnnouncement.cpp), a moment after the command.
+class Announcer {
+public:
+    Announcer();
+    void Announce(QWidget* window, const QString& text);
+
+private:
+    QPointer<QWidget> window_;
+    QTimer timer_;
+    QString text_;
+};
+inline constexpr int kAnnouncementDelayMs = 100;
 
 /// The action that stands for the item in the window's menu bar.
 QAction* actionOf(const backend::MenuItemPeer& item);

@@ -4,6 +4,7 @@
 
 #include <QFontMetrics>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QPushButton>
 
 #include <utility>
@@ -46,13 +47,31 @@ private:
     QLabel* label() const { return static_cast<QLabel*>(widget.data()); }
 };
 
+/// The classic platform's push button: the focused one is the one Enter
+/// presses, as Space does. Qt's way to that, an auto-default button, would
+/// also draw it as the default and widen its frame in some styles.
+class ClassicButton : public QPushButton {
+protected:
+    void keyPressEvent(QKeyEvent* event) override
+    {
+        const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+        if (enter && (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            event->accept();
+            if (!event->isAutoRepeat())
+                click();
+            return;
+        }
+        QPushButton::keyPressEvent(event);
+    }
+};
+
 class QtButtonPeer : public QtPeer<ButtonPeer> {
 public:
     explicit QtButtonPeer(std::function<void()> onClick)
     {
-        auto* button = new QPushButton;
+        auto* button = new ClassicButton;
         button->setFocusPolicy(Qt::StrongFocus);
-        button->setAutoDefault(false); // Enter must not click a button that merely has focus
+        button->setAutoDefault(false); // Enter is ClassicButton's, without the default button's look
         QObject::connect(button, &QPushButton::clicked, std::move(onClick));
         widget = button;
     }

@@ -100,6 +100,7 @@ public:
 
     void Close() override { window_->close(); }
     bool Visible() const override { return window_->isVisible(); }
+    void Announce(const std::string& text) override { announcer_.Announce(window_, detail::toQString(text)); }
 
 private:
     // The designed place may leave part of the window off a small screen or
@@ -121,6 +122,7 @@ private:
 
     FormWindow* window_ = nullptr; // owned through the widget holder
     QWidget* client_ = nullptr;    // a child of the window
+    detail::Announcer announcer_;
 };
 
 } // namespace

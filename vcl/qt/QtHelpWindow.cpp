@@ -1,5 +1,5 @@
-// The help viewer's window: a back button over a text browser that renders
-// the page's Markdown. The page never reaches beyond the help file: links
+// The help viewer's window: a back button over a text browser that shows
+// the page's document. The page never reaches beyond the help file: links
 // are handed to the platform layer, which follows only those to its topics,
 // and no image or other resource is loaded from disk or network.
 #include "QtBridge.h"
@@ -60,9 +60,27 @@ public:
         setDocument(new SealedDocument(this));
         setOpenLinks(false);
         setOpenExternalLinks(false);
+        // A caret the arrows move, so that a screen reader reads the line,
+        // word or paragraph it lands on; without one the arrows only scroll.
+        setTextInteractionFlags(textInteractionFlags() | Qt::TextSelectableByKeyboard);
     }
 
     QVariant loadResource(int type, const QUrl&) override { return BlockedResource(type); }
+
+protected:
+    // Tab and Shift+Tab move between the links inside the page, which to
+    // assistive technology is only a selection that moved: the link is said
+    // by its text.
+    bool focusNextPrevChild(bool next) override
+    {
+        const bool withinPage = QTextBrowser::focusNextPrevChild(next);
+        if (withinPage && hasFocus() && textCursor().hasSelection())
+            announcer_.Announce(window(), textCursor().selectedText() + QStringLiteral(", ссылка"));
+        return withinPage;
+    }
+
+private:
+    detail::Announcer announcer_;
 };
 
 class HelpWindow : public QWidget {
@@ -93,21 +111,14 @@ public:
         for (const std::string& link : shown.links)
             links_.emplace(QUrl(QString::fromStdString(link)), link);
         // Built apart from the browser and handed over whole: a document
-        // that is on show is laid out again after every piece the Markdown
-        // reader adds, so a long topic would take many times as long.
+        // that is on show is laid out again as it is filled.
         auto* page = new SealedDocument(browser_);
-        // And read in one edit block: outside one, the Markdown reader's
-        // cursor lays its paragraph out again after every piece it adds, to
-        // know where it stands, so that a paragraph of 4 000 emphases took
-        // seconds. Nobody undoes a help page.
-        page->setUndoRedoEnabled(false);
-        QTextCursor batch(page);
-        batch.beginEditBlock();
-        page->setMarkdown(QString::fromStdString(shown.markdown),
-                          QTextDocument::MarkdownFeatures(QTextDocument::MarkdownDialectGitHub
-                                                          | QTextDocument::MarkdownNoHTML));
+        page->setUndoRedoEnabled(false); // nobody undoes a help page
+        // A link that leads nowhere looks like one all the same.
+        page->setDefaultStyleSheet(QStringLiteral("a.kv-help-deadlink { color: %1; text-decoration: underline; }")
+                                       .arg(browser_->palette().link().color().name()));
+        page->setHtml(QString::fromStdString(shown.html));
         KeepOnly(page, shown.links);
-        batch.endEditBlock();
         QTextDocument* previous = browser_->document();
         browser_->setDocument(page);
         // A link click that led here is still being handled by the old one.
@@ -125,9 +136,10 @@ protected:
     }
 
 private:
-    // Every other link keeps its look and loses its destination: the
-    // browser follows no link without one, and hands a chosen one over only
-    // as a URL, in which "#%42" and "#B" are one.
+    // The document has no destination but those of `links`; should another
+    // come, it keeps its look and loses its destination: the browser follows
+    // no link without one, and hands a chosen one over only as a URL, in
+    // which "#%42" and "#B" are one.
     static void KeepOnly(QTextDocument* page, const std::vector<std::string>& links)
     {
         std::set<QString> live;
@@ -141,9 +153,12 @@ private:
         std::vector<Dead> dead;
         for (QTextBlock block = page->begin(); block.isValid(); block = block.next())
             for (auto it = block.begin(); !it.atEnd(); ++it)
-                if (const QTextFragment f = it.fragment(); f.charFormat().isAnchor()
-                    && !live.count(f.charFormat().anchorHref()))
-                    dead.push_back({f.position(), f.position() + f.length(), f.charFormat()});
+                // A link that leads nowhere is an anchor with no destination
+                // already: changed anyway, a paragraph of hundreds of them
+                // would be laid out again for each.
+                if (const QTextCharFormat format = it.fragment().charFormat();
+                    format.isAnchor() && !format.anchorHref().isEmpty() && !live.count(format.anchorHref()))
+                    dead.push_back({it.fragment().position(), it.fragment().position() + it.fragment().length(), format});
         for (Dead& link : dead) {
             link.format.setAnchorHref(QString());
             QTextCursor cursor(page);

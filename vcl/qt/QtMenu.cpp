@@ -4,12 +4,17 @@
 
 #include "vcl/Menus.h"
 
+#include <QAccessible>
+#include <QAccessibleInterface>
+#include <QAccessibleWidget>
 #include <QAction>
 #include <QKeySequence>
+#include <QPointer>
 #include <QMenu>
 #include <QProxyStyle>
 #include <QStyleOptionMenuItem>
 
+#include <algorithm>
 #include <utility>
 
 namespace vcl::backend {
@@ -80,6 +85,146 @@ QStyle* uncheckedMenuLook()
     return look;
 }
 
+/// An item that is one of a set of choices, as assistive technology reads
+/// it: a radio button in its menu, checked or not. Qt gives a checkable
+/// item the role of any menu item, and a reader says of that only that it
+/// is checked, never that it is not.
+class ChoiceMenuItem : public QAccessibleInterface, public QAccessibleActionInterface {
+public:
+    ChoiceMenuItem(QAction* action, QMenu* menu) : action_(action), menu_(menu) {}
+
+    bool isValid() const override { return action_ && menu_; }
+    QObject* object() const override { return action_; }
+    QWindow* window() const override { return menu_ ? menu_->windowHandle() : nullptr; }
+    QAccessibleInterface* childAt(int, int) const override { return nullptr; }
+    QAccessibleInterface* parent() const override { return QAccessible::queryAccessibleInterface(menu_.data()); }
+    QAccessibleInterface* child(int) const override { return nullptr; }
+    int childCount() const override { return 0; }
+    int indexOfChild(const QAccessibleInterface*) const override { return -1; }
+    void setText(QAccessible::Text, const QString&) override {}
+
+    QString text(QAccessible::Text which) const override
+    {
+        if (!action_)
+            return {};
+        if (which == QAccessible::Name)
+            return QString(action_->text()).remove(QLatin1Char('&'));
+        if (which == QAccessible::Accelerator)
+            return action_->shortcut().toString(QKeySequence::NativeText);
+        return {};
+    }
+
+    QRect rect() const override
+    {
+        if (!isValid())
+            return {};
+        return menu_->actionGeometry(action_).translated(menu_->mapToGlobal(QPoint(0, 0)));
+    }
+
+    QAccessible::Role role() const override { return QAccessible::RadioButton; }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State s;
+        if (!isValid())
+            return s;
+        s.focusable = true;
+        s.checkable = true;
+        s.checked = action_->isChecked();
+        s.disabled = !action_->isEnabled();
+        s.invisible = !menu_->isVisible() || !action_->isVisible();
+        if (menu_->activeAction() == action_.data())
+            s.focused = s.hotTracked = true;
+        return s;
+    }
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        return type == QAccessible::ActionInterface ? static_cast<QAccessibleActionInterface*>(this) : nullptr;
+    }
+
+    QStringList actionNames() const override { return {pressAction()}; }
+    QStringList keyBindingsForAction(const QString&) const override { return {}; }
+    void doAction(const QString& name) override
+    {
+        if (name != pressAction() || !isValid() || !action_->isEnabled())
+            return;
+        // As choosing it with the keyboard: the menus close first.
+        menu_->hide();
+        action_->trigger();
+    }
+
+private:
+    QPointer<QAction> action_;
+    QPointer<QMenu> menu_;
+};
+
+constexpr const char* kChoiceProperty = "vclChoice";
+
+bool isChoice(const QAction* action)
+{
+    return action->property(kChoiceProperty).toBool();
+}
+
+/// A menu of choices: Qt's own counts among its children only items of the
+/// menu item role, and a reader takes an item it cannot find there for one
+/// that is gone.
+class ChoiceMenu : public QAccessibleWidget {
+public:
+    explicit ChoiceMenu(QMenu* menu) : QAccessibleWidget(menu, QAccessible::PopupMenu) {}
+
+    int childCount() const override { return int(menu()->actions().size()); }
+
+    QAccessibleInterface* child(int index) const override
+    {
+        const QList<QAction*> actions = menu()->actions();
+        return index >= 0 && index < actions.size() ? QAccessible::queryAccessibleInterface(actions.at(index))
+                                                    : nullptr;
+    }
+
+    int indexOfChild(const QAccessibleInterface* child) const override
+    {
+        return child ? int(menu()->actions().indexOf(qobject_cast<QAction*>(child->object()))) : -1;
+    }
+
+    QAccessibleInterface* parent() const override
+    {
+        // The item that opens it, once the menu bar has made it; else the window.
+        if (QAccessibleInterface* item = QAccessible::queryAccessibleInterface(menu()->menuAction()))
+            return item;
+        return QAccessibleWidget::parent();
+    }
+
+    QString text(QAccessible::Text which) const override
+    {
+        if (which == QAccessible::Name)
+            return QString(menu()->title()).remove(QLatin1Char('&'));
+        return QAccessibleWidget::text(which);
+    }
+
+private:
+    QMenu* menu() const { return static_cast<QMenu*>(widget()); }
+};
+
+/// Only a menu all of whose items are choices, and its items: Qt's own
+/// serve every other menu.
+QAccessibleInterface* choiceAccessible(const QString& key, QObject* object)
+{
+    if (key == QLatin1String("QMenu")) {
+        auto* menu = static_cast<QMenu*>(object);
+        const QList<QAction*> actions = menu->actions();
+        const bool allChoices = !actions.isEmpty() && std::all_of(actions.begin(), actions.end(), isChoice);
+        return allChoices ? new ChoiceMenu(menu) : nullptr;
+    }
+    if (key != QLatin1String("QAction") || !isChoice(static_cast<QAction*>(object)))
+        return nullptr;
+    auto* action = static_cast<QAction*>(object);
+    for (QObject* associated : action->associatedObjects())
+        if (auto* menu = qobject_cast<QMenu*>(associated))
+            return new ChoiceMenuItem(action, menu);
+    return nullptr;
+}
+
 class QtMenuItemPeer : public MenuItemPeer {
 public:
     explicit QtMenuItemPeer(std::function<void()> onChosen)
@@ -107,6 +252,11 @@ public:
     /// look (UncheckedMenuLook) keeps the action's mark off the screen.
     void SetAccessibleChecked(bool value) override
     {
+        static const bool factoryInstalled = (QAccessible::installFactory(choiceAccessible), true);
+        (void)factoryInstalled;
+        // Before assistive technology first asks for the item: the window
+        // says which view is chosen as it is made.
+        action.setProperty(kChoiceProperty, true);
         checked = value;
         action.setCheckable(true);
         action.setChecked(value);

@@ -32,6 +32,7 @@ EM_JS(void, js_tab_order, (int id, const int* controls, int count), {
 EM_JS(void, js_show_form, (int id), { Module.page.showForm(id); });
 EM_JS(void, js_close_form, (int id), { Module.page.closeForm(id); });
 EM_JS(int, js_form_visible, (int id), { return Module.page.formVisible(id) ? 1 : 0; });
+EM_JS(void, js_announce, (const char* text), { Module.page.announce(UTF8ToString(text)); });
 
 EM_JS(void, js_create_menu_item, (int id, int callback), { Module.page.createMenuItem(id, callback); });
 EM_JS(void, js_destroy_menu_item, (int id), { Module.page.destroyMenuItem(id); });
@@ -145,6 +146,8 @@ public:
     }
 
     bool Visible() const override { return js_form_visible(id_) != 0; }
+
+    void Announce(const std::string& text) override { js_announce(text.c_str()); }
 
 private:
     static int elementOf(ControlPeer& control) { return dynamic_cast<web::Element&>(control).Id(); }

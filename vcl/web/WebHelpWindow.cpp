@@ -1,5 +1,5 @@
-// The help viewer's window as an in-page window (page/page.js HelpWindow):
-// Markdown through marked, sanitized by DOMPurify, no resource loaded.
+// The help viewer's window as an in-page window (page/windows.js HelpWindow):
+// the body's document, sanitized again by DOMPurify, no resource loaded.
 #include "WebPage.h"
 
 #include "vcl/backend/Backend.h"
@@ -20,9 +20,9 @@ namespace {
 EM_JS(void, js_create_help, (int id, int back), { Module.page.createHelpWindow(id, back); });
 EM_JS(void, js_destroy_help, (int id), { Module.page.destroyHelpWindow(id); });
 // The links one to a line: a link's destination holds no line break.
-EM_JS(void, js_help_show_page, (int id, const char* title, const char* markdown, const char* links, int canGoBack), {
+EM_JS(void, js_help_show_page, (int id, const char* title, const char* html, const char* links, int canGoBack), {
     const list = UTF8ToString(links);
-    Module.page.helpShowPage(id, UTF8ToString(title), UTF8ToString(markdown), list ? list.split('\n') : [],
+    Module.page.helpShowPage(id, UTF8ToString(title), UTF8ToString(html), list ? list.split('\n') : [],
         canGoBack !== 0);
 });
 EM_JS(void, js_help_present, (int id), { Module.page.helpPresent(id); });
@@ -60,7 +60,7 @@ public:
         for (const std::string& link : page.links)
             if (link.find('\n') == std::string::npos)
                 links += (links.empty() ? "" : "\n") + link;
-        js_help_show_page(id_, page.title.c_str(), page.markdown.c_str(), links.c_str(), page.canGoBack ? 1 : 0);
+        js_help_show_page(id_, page.title.c_str(), page.html.c_str(), links.c_str(), page.canGoBack ? 1 : 0);
     }
 
     void Present() override { js_help_present(id_); }

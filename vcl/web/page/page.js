@@ -114,6 +114,11 @@ class KestavinPage {
     this.descriptions = element('div', 'kv-descriptions');
     this.descriptions.hidden = true;
     root.appendChild(this.descriptions);
+    // What the program says once after a command (announce): a polite live
+    // region, present from the start, since a reader watches only regions
+    // that were there before their text changed; seen by no one.
+    this.announcements = element('div', 'kv-visually-hidden', {'aria-live': 'polite', 'aria-atomic': 'true'});
+    root.appendChild(this.announcements);
     this.message = new MessageBox(root);
     this.measureContext = new OffscreenCanvas(1, 1).getContext('2d');
     this.cellCanvas = new OffscreenCanvas(64, 32);
@@ -336,9 +341,9 @@ class KestavinPage {
       entry.node.width = 0;
       entry.node.height = 0;
     } else if (kind === 'label') {
-      // A label's new text is read out once, whole, when the reader is free:
-      // the angle after a click of its buttons.
-      entry.node = element('div', 'kv-label', {'aria-live': 'polite', 'aria-atomic': 'true'});
+      // Not a live region: what a command changed is said once, by the
+      // program's announcement (announce), not by every label it touched.
+      entry.node = element('div', 'kv-label');
     } else if (kind === 'button') {
       // A real button: Tab reaches it, Space and Enter click it.
       entry.node = element('button', 'kv-button', {type: 'button'});
@@ -403,6 +408,17 @@ class KestavinPage {
   }
 
   setText(id, text) { this.controls.get(id).node.textContent = text; }
+
+  // The region's old text goes first, so that the same sentence twice (the
+  // same view chosen again) is a change, and said again. The new text waits
+  // for the page's next task: a reader that sees both changes in one go may
+  // say neither.
+  announce(text) {
+    const region = this.announcements;
+    region.textContent = '';
+    clearTimeout(this.announceTimer);
+    this.announceTimer = setTimeout(() => { region.textContent = text; }, 50);
+  }
 
   // What a screen reader says for a control: an image with a name is a
   // picture named so (a canvas says nothing by itself); an empty name
@@ -550,7 +566,7 @@ class KestavinPage {
 
   createHelpWindow(id, backCallback) {
     this.helpWindows.set(id, new HelpWindow(this.root, (link) => this.helpLink(id, link), () => this.fire(backCallback),
-      () => this.controlBoxes()));
+      () => this.controlBoxes(), (text) => this.announce(text)));
   }
 
   destroyHelpWindow(id) {
@@ -559,7 +575,7 @@ class KestavinPage {
     this.helpWindows.delete(id);
   }
 
-  helpShowPage(id, title, markdown, links, canGoBack) { this.helpWindows.get(id).showPage(title, markdown, links, canGoBack); }
+  helpShowPage(id, title, html, links, canGoBack) { this.helpWindows.get(id).showPage(title, html, links, canGoBack); }
   helpPresent(id) { this.helpWindows.get(id).present(); }
   helpVisible(id) { return this.helpWindows.get(id).visible; }
 

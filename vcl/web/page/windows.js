@@ -9,86 +9,55 @@ const {element} = parts;
 // ---------------------------------------------------------------------------
 // The help viewer's window: an in-page window over the form, not modal. What
 // it shows, where its links lead and its history are the shared body's; here
-// a page of Markdown is only shown. Markdown goes through marked, the HTML it
-// makes through DOMPurify: no script, no style, no image, no form, and no
-// link but those the body says lead to a topic (the page's `links`, each as
-// its author wrote it). Such a link leads to a topic, not to a place in the
-// page, so it keeps no href (a screen reader would call it a link within the
-// page, and no element has its id): it is a link by its role, reached by
-// Tab, followed by a click or Enter, its destination in data-link. Every
-// other link is shown as one and leads nowhere, as on the desktop.
+// a page is only shown. The body sends the topic as a document of its own
+// (vcl/HelpDocument.h): a few tags, every text escaped, no raw HTML. It still
+// goes through DOMPurify, a second fence: no script, no style, no image, no
+// form, and no link but those the body says lead to a topic (the page's
+// `links`, each as its author wrote it). Such a link leads to a topic, not to
+// a place in the page, so it keeps no href (a screen reader would call it a
+// link within the page, and no element has its id): it is a link by its
+// role, reached by Tab, followed by a click or Enter, its destination in
+// data-link. Every other link is shown as one and leads nowhere, as on the
+// desktop. A task list item ("checked" or "unchecked") gets its box here.
 
-const HELP_TAGS = ['a', 'b', 'blockquote', 'br', 'code', 'del', 'em', 'h1', 'h2', 'h3', 'h4', 'h5', 'h6', 'hr',
-  'i', 'input', 'li', 'ol', 'p', 'pre', 's', 'span', 'strong', 'table', 'tbody', 'td', 'th', 'thead', 'tr', 'ul'];
+const HELP_TAGS = ['a', 'blockquote', 'br', 'code', 'em', 'h1', 'h2', 'h3', 'h4', 'h5', 'h6', 'hr',
+  'li', 'ol', 'p', 'pre', 's', 'strong', 'table', 'tbody', 'td', 'th', 'thead', 'tr', 'ul'];
 
-function escapeHtml(text) {
-  return String(text).replace(/[&<>"']/g, (c) => ({'&': '&amp;', '<': '&lt;', '>': '&gt;', '"': '&quot;', "'": '&#39;'}[c]));
-}
+// A value the sanitizer lets through in no URL attribute but a live link's.
+const TOPIC_LINK = /^#[A-Za-z0-9_-]+$/;
 
-// The links of the page being rendered: the destinations the body follows.
-let liveLinks = new Set();
-
-// A value the sanitizer lets through in no URL attribute: no href, no src.
-const NO_URL = /(?!)/;
-
-let markdownRenderer = null;
-
-// GitHub-flavoured Markdown without HTML, as the desktop viewer reads it.
-function renderMarkdown(markdown, links) {
-  if (!markdownRenderer) {
-    markdownRenderer = new globalThis.marked.Marked({gfm: true, breaks: false, async: false});
-    markdownRenderer.use({
-      renderer: {
-        // Raw HTML is text.
-        html(token) { return escapeHtml(token.text); },
-        // Images are never loaded; what stands in their place is their text.
-        image(token) { return escapeHtml(token.text || ''); },
-        link(token) {
-          const text = this.parser.parseInline(token.tokens);
-          if (liveLinks.has(token.href)) return '<a data-link="' + escapeHtml(token.href) + '">' + text + '</a>';
-          return '<a class="kv-help-deadlink">' + text + '</a>';
-        },
-      },
-    });
-  }
-  liveLinks = new Set(links);
-  try {
-    return sanitize(markdownRenderer.parse(markdown));
-  } finally {
-    liveLinks = new Set();
-  }
-}
-
-function sanitize(html) {
-  const purify = globalThis.DOMPurify;
-  purify.addHook('afterSanitizeAttributes', (node) => {
-    if (node.tagName === 'A' && node.hasAttribute('data-link')) {
-      if (liveLinks.has(node.dataset.link)) {
-        node.setAttribute('role', 'link');
-        node.setAttribute('tabindex', '0');
-      } else {
-        node.removeAttribute('data-link');
-      }
-    }
-    if (node.tagName === 'INPUT') {
-      if (node.getAttribute('type') !== 'checkbox') node.remove();
-      else node.setAttribute('disabled', '');
-    }
+function renderDocument(html, links) {
+  const live = new Set(links);
+  const page = globalThis.DOMPurify.sanitize(html, {
+    ALLOWED_TAGS: HELP_TAGS,
+    ALLOWED_ATTR: ['class', 'align', 'start', 'href'],
+    ALLOWED_URI_REGEXP: TOPIC_LINK,
+    // DOMPurify holds the value of every attribute not named here to the
+    // URL pattern above: a table cell would lose its alignment and a list
+    // its first number.
+    ADD_URI_SAFE_ATTR: ['align', 'start'],
+    RETURN_DOM_FRAGMENT: true,
   });
-  try {
-    return purify.sanitize(html, {
-      ALLOWED_TAGS: HELP_TAGS,
-      ALLOWED_ATTR: ['class', 'align', 'type', 'checked', 'disabled', 'start'],
-      ALLOWED_URI_REGEXP: NO_URL,
-      // DOMPurify holds the value of every attribute not named here to the
-      // URL pattern above: a checkbox would lose its type, a table cell its
-      // alignment and a list its first number.
-      ADD_URI_SAFE_ATTR: ['type', 'align', 'start'],
-      RETURN_DOM_FRAGMENT: true,
-    });
-  } finally {
-    purify.removeHook('afterSanitizeAttributes');
+  for (const a of page.querySelectorAll('a')) {
+    const href = a.getAttribute('href');
+    a.removeAttribute('href');
+    if (href !== null && live.has(href)) {
+      a.dataset.link = href;
+      a.setAttribute('role', 'link');
+      a.setAttribute('tabindex', '0');
+    } else {
+      a.classList.add('kv-help-deadlink');
+    }
   }
+  for (const item of page.querySelectorAll('li.checked, li.unchecked')) {
+    const box = document.createElement('input');
+    box.type = 'checkbox';
+    box.disabled = true;
+    box.checked = item.classList.contains('checked');
+    item.classList.add('kv-help-task');
+    item.prepend(box);
+  }
+  return page;
 }
 
 // Where a window of the page may go: inside the viewport, this far from its edges.
@@ -103,10 +72,12 @@ function overlap(box, r) {
 
 class HelpWindow {
   // onLink(link) for one of the page's links chosen, onBack() for the back button;
-  // controls() the boxes on screen of the controls it should leave in view.
-  constructor(host, onLink, onBack, controls) {
+  // controls() the boxes on screen of the controls it should leave in view;
+  // announce(text) has a screen reader say the text once.
+  constructor(host, onLink, onBack, controls, announce = () => {}) {
     this.returnFocus = null;
     this.controls = controls;
+    this.announce = announce;
     this.placed = false;
     const dialog = element('div', 'kv-help', {role: 'dialog', 'aria-modal': 'false'});
     dialog.hidden = true;
@@ -128,7 +99,11 @@ class HelpWindow {
     cross.appendChild(path);
     close.appendChild(cross);
     bar.append(this.back, this.titleNode, close);
-    this.body = element('div', 'kv-help-body', {tabindex: '0'});
+    // A document to a screen reader, named by the window's title: the keys
+    // it reads with then go through it line by line, heading by heading and
+    // its table cell by cell; a plain focused block would be read out whole,
+    // its table left out.
+    this.body = element('div', 'kv-help-body', {tabindex: '0', role: 'document', 'aria-labelledby': this.titleNode.id});
     dialog.append(bar, this.body);
     host.appendChild(dialog);
     this.dialog = dialog;
@@ -163,26 +138,20 @@ class HelpWindow {
     });
   }
 
-  // `links`: the destinations, as written, of the links that lead somewhere.
-  showPage(title, markdown, links, canGoBack) {
+  // `html`: the body's document of the topic; `links`: the destinations, as
+  // written, of the links that lead somewhere.
+  showPage(title, html, links, canGoBack) {
     const hadFocus = this.dialog.contains(document.activeElement);
     this.titleNode.textContent = title;
-    let page;
-    try {
-      page = renderMarkdown(markdown, links);
-    } catch (e) {
-      // The shared reader keeps out what it knows to break a renderer; should
-      // anything else, the reader still gets the topic, as its plain text.
-      console.warn('help: the topic is shown as plain text:', e);
-      page = element('pre', 'kv-help-plain');
-      page.textContent = markdown;
-    }
-    this.body.replaceChildren(page);
+    this.body.replaceChildren(renderDocument(html, links));
     this.body.scrollTop = 0;
     this.back.disabled = !canGoBack;
     // The link or button that led here may be gone or disabled: the keys stay in the window.
-    if (!this.dialog.hidden && (hadFocus || document.activeElement === document.body))
+    if (!this.dialog.hidden && (hadFocus || document.activeElement === document.body)) {
       this.body.focus({preventScroll: true});
+      // A reader says nothing of a document it is already in: the new topic by its title.
+      this.announce(title);
+    }
   }
 
   present() {
@@ -192,6 +161,8 @@ class HelpWindow {
     if (wasHidden && !this.placed) this.placeBesideControls();
     this.keepInView();
     this.body.focus({preventScroll: true});
+    // Nor of one the focus went into: the window by its title, once it opens.
+    if (wasHidden) this.announce(this.titleNode.textContent);
   }
 
   // The first time it opens: where it covers the fewest controls, beside the
