@@ -52,11 +52,18 @@ describe('a help file that cannot be shown', () => {
         assert.deepEqual(await messageState(page), {open: 1, title: 'Справка', text: expected});
         assert.equal(await page.$('.kv-help:not([hidden])'), null, 'no help window');
 
+        // The picture comes back every 121 events: a wait that happens to
+        // span a multiple of them (a loaded machine) sees it as it was, and
+        // waits once more.
         const before = await mainView(page);
-        const events = (await h.timerEvents(page)).length;
-        await h.waitFor(page, (n) => globalThis.__kvTimerEvents.length >= n + 20, {timeout: 10000}, events);
-        await h.settle(page);
-        assert.ok(await mainView(page) !== before, 'the timer goes on while the box is up');
+        let changed = false;
+        for (let wait = 0; wait < 3 && !changed; ++wait) {
+          const events = (await h.timerEvents(page)).length;
+          await h.waitFor(page, (n) => globalThis.__kvTimerEvents.length >= n + 20, {timeout: 10000}, events);
+          await h.settle(page);
+          changed = await mainView(page) !== before;
+        }
+        assert.ok(changed, 'the timer goes on while the box is up');
 
         // Modal: the form takes neither clicks nor keys meanwhile; a second F1 makes no second box.
         await page.mouse.click(624, 304 + 19 + 8);
