@@ -122,9 +122,11 @@ signal.signal(signal.SIGINT, on_signal)
 # What Orca says.
 
 class Speech:
-    """The SPEECH OUTPUT lines of Orca's debug log, as they come."""
+    """The SPEECH OUTPUT lines of Orca's debug log, as they come. An
+    utterance of several lines goes on in lines of the log indented under
+    the first: a whole text said at once is one of those."""
 
-    line = re.compile(r"SPEECH OUTPUT: '(.*)'\s*\{")
+    line = re.compile(r"^[\d:.]+ - SPEECH OUTPUT: '(.*?)'\s*\{[^\n]*$", re.S | re.M)
 
     def __init__(self, path):
         self.path = path
@@ -136,7 +138,7 @@ class Speech:
                 text = f.read()
         except FileNotFoundError:
             return []
-        return [m.group(1) for m in map(self.line.search, text.splitlines()) if m]
+        return [re.sub(r'\n {18}', '\n', m.group(1)) for m in self.line.finditer(text)]
 
     def new(self):
         lines = self.all()
@@ -373,8 +375,10 @@ def main():
         show('F1', heard)
         check(any(HELP_TITLE in line for line in heard[:3]), f"F1 is answered by the help's title: {heard}")
         check(all(len(line) < 200 for line in heard), f'the topic is not read out at once: {heard}')
+        heard_f1 = heard
         key('Down')
         heard = speech.settle(1.5, 10)
+        heard_down = heard
         show('Down', heard)
         check(any(line.startswith('Кеставин показывает') and len(line) < 120 for line in heard),
               f"Down reads the topic's first line: {heard}")
@@ -383,6 +387,36 @@ def main():
         show('Tab', heard)
         check(any(re.fullmatch(r'Вопросы и задания,? ссылка\.?', line) for line in heard),
               f'Tab reaches the first link, said by its text: {heard}')
+        help_said = heard_f1 + heard_down + heard
+        if mode == 'desktop':
+            # The table, a line at a time down its first column, then along
+            # its head from the first cell to the second: each cell by
+            # itself, never two run together.
+            for _ in range(40):
+                key('Down')
+                heard = speech.settle(1.0, 10)
+                help_said += heard
+                if any(re.fullmatch(r'Особые углы\.?', line) for line in heard):
+                    break
+            show('Down to the table', heard)
+            check(any(re.fullmatch(r'Особые углы\.?', line) for line in heard),
+                  f"Down reaches the table's heading: {heard}")
+            cells = []
+            for name in ['Down', 'Down', 'Up', 'End', 'Right', 'Right', 'ctrl+Right', 'ctrl+Right']:
+                key(name)
+                heard = speech.settle(1.0, 10)
+                show(name, heard)
+                cells.append(heard)
+                help_said += heard
+            check(any(line.rstrip(' .') == 'α' for line in cells[0])
+                  and any(line.rstrip(' .') == '0°' for line in cells[1]),
+                  f'Down reads the head cell, then the next row\'s first cell, each alone: {cells[:2]}')
+            joined = [line for said in cells for line in said if 'α' in line and 'что' in line]
+            check(joined == [], f'no two cells said as one: {joined}')
+            check(any(line.rstrip(' .') == 'видно' for said in cells[4:] for line in said),
+                  f"the words of the next cell are reached by Right and Ctrl+Right: {cells[3:]}")
+        marks = [line for line in help_said if '\ufdd0' in line or '\ufdd1' in line]
+        check(marks == [], f"no table marks (U+FDD0, U+FDD1) in what is said of the help: {marks}")
         if mode != 'desktop':
             key('t')  # the reader's key to the next table
             heard = speech.settle(1.5, 10)

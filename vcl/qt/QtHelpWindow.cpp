@@ -6,11 +6,16 @@
 
 #include "vcl/backend/Backend.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
+#include <QFontMetrics>
 #include <QImage>
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QStyle>
 #include <QTextBrowser>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QToolButton>
@@ -53,10 +58,14 @@ protected:
     QVariant loadResource(int type, const QUrl&) override { return BlockedResource(type); }
 };
 
+QAccessibleInterface* helpTextAccessible(const QString& key, QObject* object);
+
 class HelpBrowser : public QTextBrowser {
 public:
     explicit HelpBrowser(QWidget* parent) : QTextBrowser(parent)
     {
+        static const bool factoryInstalled = (QAccessible::installFactory(helpTextAccessible), true);
+        (void)factoryInstalled;
         setDocument(new SealedDocument(this));
         setOpenLinks(false);
         setOpenExternalLinks(false);
@@ -82,6 +91,206 @@ protected:
 private:
     detail::Announcer announcer_;
 };
+
+/// The page as assistive technology reads it: a read-only text whose lines
+/// are the lines on the screen, each table cell a paragraph of its own.
+/// Qt's own gives the document's characters as they are stored, a table's
+/// cells run together by the marks between them (U+FDD0, U+FDD1), which a
+/// reader reads as one line or passes on to speech; and it calls the page a
+/// label, whose whole text a reader says at once when it gets the focus.
+class HelpTextAccessible : public QAccessibleWidget, public QAccessibleTextInterface {
+public:
+    explicit HelpTextAccessible(QTextBrowser* browser) : QAccessibleWidget(browser, QAccessible::EditableText) {}
+
+    void* interface_cast(QAccessible::InterfaceType type) override
+    {
+        if (type == QAccessible::TextInterface)
+            return static_cast<QAccessibleTextInterface*>(this);
+        return QAccessibleWidget::interface_cast(type);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.readOnly = true;
+        state.selectableText = true;
+        state.multiLine = true;
+        return state;
+    }
+
+    QString text(QAccessible::Text which) const override
+    {
+        if (which == QAccessible::Value)
+            return text(0, characterCount());
+        return QAccessibleWidget::text(which);
+    }
+    using QAccessibleWidget::text;
+
+    QString text(int start, int end) const override
+    {
+        QTextCursor cursor(document());
+        cursor.setPosition(qBound(0, start, characterCount()));
+        cursor.setPosition(qBound(0, end, characterCount()), QTextCursor::KeepAnchor);
+        // One character for one, so that offsets stay the document's.
+        QString text = cursor.selectedText();
+        for (QChar& c : text)
+            if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator || c == QChar(0xfdd0) ||
+                c == QChar(0xfdd1))
+                c = QLatin1Char('\n');
+        return text;
+    }
+
+    int characterCount() const override
+    {
+        QTextCursor cursor(document());
+        cursor.movePosition(QTextCursor::End);
+        return cursor.position();
+    }
+
+    QString textAtOffset(int offset, QAccessible::TextBoundaryType boundary, int* start, int* end) const override
+    {
+        const auto [from, to] = Bounds(offset, boundary);
+        *start = from;
+        *end = to;
+        return text(from, to);
+    }
+
+    QString textBeforeOffset(int offset, QAccessible::TextBoundaryType boundary, int* start, int* end) const override
+    {
+        const int from = Bounds(offset, boundary).first;
+        if (from <= 0) {
+            *start = *end = 0;
+            return QString();
+        }
+        return textAtOffset(from - 1, boundary, start, end);
+    }
+
+    QString textAfterOffset(int offset, QAccessible::TextBoundaryType boundary, int* start, int* end) const override
+    {
+        const int to = Bounds(offset, boundary).second;
+        if (to >= characterCount()) {
+            *start = *end = characterCount();
+            return QString();
+        }
+        return textAtOffset(to, boundary, start, end);
+    }
+
+    int cursorPosition() const override { return browser()->textCursor().position(); }
+
+    void setCursorPosition(int position) override
+    {
+        QTextCursor cursor = browser()->textCursor();
+        cursor.setPosition(qBound(0, position, characterCount()));
+        browser()->setTextCursor(cursor);
+    }
+
+    int selectionCount() const override { return browser()->textCursor().hasSelection() ? 1 : 0; }
+
+    void selection(int index, int* start, int* end) const override
+    {
+        const QTextCursor cursor = browser()->textCursor();
+        *start = *end = 0;
+        if (index == 0 && cursor.hasSelection()) {
+            *start = cursor.selectionStart();
+            *end = cursor.selectionEnd();
+        }
+    }
+
+    void setSelection(int index, int start, int end) override
+    {
+        if (index != 0)
+            return;
+        QTextCursor cursor = browser()->textCursor();
+        cursor.setPosition(qBound(0, start, characterCount()));
+        cursor.setPosition(qBound(0, end, characterCount()), QTextCursor::KeepAnchor);
+        browser()->setTextCursor(cursor);
+    }
+
+    void addSelection(int start, int end) override { setSelection(0, start, end); }
+
+    void removeSelection(int index) override
+    {
+        if (index != 0)
+            return;
+        QTextCursor cursor = browser()->textCursor();
+        cursor.clearSelection();
+        browser()->setTextCursor(cursor);
+    }
+
+    QRect characterRect(int offset) const override
+    {
+        QTextCursor cursor(document());
+        cursor.setPosition(qBound(0, offset, characterCount()));
+        QRect rect = browser()->cursorRect(cursor);
+        const QString character = text(offset, offset + 1);
+        rect.setWidth(character.isEmpty() ? 1 : QFontMetrics(cursor.charFormat().font()).horizontalAdvance(character));
+        return QRect(browser()->viewport()->mapToGlobal(rect.topLeft()), rect.size());
+    }
+
+    int offsetAtPoint(const QPoint& point) const override
+    {
+        return browser()->cursorForPosition(browser()->viewport()->mapFromGlobal(point)).position();
+    }
+
+    void scrollToSubstring(int start, int) override
+    {
+        QTextCursor cursor(document());
+        cursor.setPosition(qBound(0, start, characterCount()));
+        const QRect rect = browser()->cursorRect(cursor);
+        if (!browser()->viewport()->rect().contains(rect))
+            browser()->verticalScrollBar()->setValue(browser()->verticalScrollBar()->value() + rect.top());
+    }
+
+    /// No attributes, the whole text one run of them: a reader that splits
+    /// what it says by the runs gets every character.
+    QString attributes(int, int* start, int* end) const override
+    {
+        *start = 0;
+        *end = characterCount();
+        return QString();
+    }
+
+private:
+    QTextBrowser* browser() const { return static_cast<QTextBrowser*>(widget()); }
+    QTextDocument* document() const { return browser()->document(); }
+
+    /// A line is a line as laid out on the screen, within its paragraph (or
+    /// cell): never the mark that ends it, so never two cells at once.
+    /// Words and sentences are Qt's, within the same paragraph.
+    std::pair<int, int> Bounds(int offset, QAccessible::TextBoundaryType boundary) const
+    {
+        const int count = characterCount();
+        offset = qBound(0, offset, count);
+        if (boundary == QAccessible::NoBoundary)
+            return {0, count};
+        const QTextBlock block = document()->findBlock(offset);
+        if (!block.isValid())
+            return {offset, offset};
+        const int blockStart = block.position();
+        const int blockEnd = blockStart + block.length() - 1; // before the mark that ends it
+        if (boundary == QAccessible::ParagraphBoundary)
+            return {blockStart, blockEnd};
+        if (boundary == QAccessible::LineBoundary) {
+            const QTextLayout* layout = block.layout();
+            const QTextLine line = layout ? layout->lineForTextPosition(qMin(offset, blockEnd) - blockStart) : QTextLine();
+            if (!line.isValid())
+                return {blockStart, blockEnd};
+            return {blockStart + line.textStart(), qMin(blockStart + line.textStart() + line.textLength(), blockEnd)};
+        }
+        QTextCursor cursor(document());
+        cursor.setPosition(offset);
+        const auto [from, to] = QAccessible::qAccessibleTextBoundaryHelper(cursor, boundary);
+        return {qBound(blockStart, from, blockEnd), qBound(blockStart, to, blockEnd)};
+    }
+};
+
+QAccessibleInterface* helpTextAccessible(const QString& key, QObject* object)
+{
+    if (key != QLatin1String("QTextBrowser"))
+        return nullptr;
+    auto* browser = dynamic_cast<HelpBrowser*>(object);
+    return browser ? new HelpTextAccessible(browser) : nullptr;
+}
 
 class HelpWindow : public QWidget {
 public:

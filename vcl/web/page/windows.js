@@ -99,11 +99,13 @@ class HelpWindow {
     cross.appendChild(path);
     close.appendChild(cross);
     bar.append(this.back, this.titleNode, close);
-    // A document to a screen reader, named by the window's title: the keys
-    // it reads with then go through it line by line, heading by heading and
-    // its table cell by cell; a plain focused block would be read out whole,
-    // its table left out.
-    this.body = element('div', 'kv-help-body', {tabindex: '0', role: 'document', 'aria-labelledby': this.titleNode.id});
+    // A region to a screen reader, named by the window's title: the keys it
+    // reads with then go through it line by line, heading by heading and its
+    // table cell by cell; a plain focused block would be read out whole, its
+    // table left out. Not a document: a reader that takes a focused document
+    // for the whole page (Orca 48 in Chromium) puts its caret back where it
+    // was in the page, and Down never reaches the help.
+    this.body = element('div', 'kv-help-body', {tabindex: '0', role: 'region', 'aria-labelledby': this.titleNode.id});
     dialog.append(bar, this.body);
     host.appendChild(dialog);
     this.dialog = dialog;
