@@ -104,7 +104,7 @@ try {
         shown.push(times.shown);
         painted.push(times.painted);
         await page.keyboard.press('Escape');
-        await page.waitForFunction(() => !document.querySelector('.kv-help:not([hidden])'));
+        await h.waitFor(page, () => !document.querySelector('.kv-help:not([hidden])'));
       }
       const figure = {name, shown: median(shown), painted: median(painted), max: Math.max(...shown)};
       met = met && figure.shown < TARGET_MS;

@@ -240,7 +240,7 @@ async function measurePage() {
 async function measureFloor() {
   const page = await h.openPage(browser, new URL(FLOOR_PATH, server.url).href, {ready: false});
   try {
-    await page.waitForFunction(() => globalThis.__floorFrames?.() > 0, {timeout: 30000});
+    await h.waitFor(page, () => globalThis.__floorFrames?.() > 0, {timeout: 30000});
     const result = await measureWindow(page, (s, e) => globalThis.__floorTicks.filter((t) => t >= s && t < e));
     // The floor is served without the tests' hooks: the engine's own reports only.
     result.problems = page.browserProblems;
