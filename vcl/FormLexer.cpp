@@ -56,25 +56,6 @@ int hexDigit(char c)
     return -1;
 }
 
-void appendUtf8(std::string& out, char32_t code)
-{
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (code >> 18));
-        out += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
 } // namespace
 
 [[noreturn]] void fail(int line, const std::string& reason)
@@ -295,7 +276,7 @@ void Lexer::readCharacterCode(std::string& out)
         fail(line_, "bad character code '" + written + "': the null character");
     if (code >= 0xD800 && code <= 0xDFFF)
         fail(line_, "bad character code '" + written + "': a surrogate");
-    appendUtf8(out, code);
+    AppendUtf8(out, code);
 }
 
 void Lexer::readBinary(Token& token)

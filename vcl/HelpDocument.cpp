@@ -1,5 +1,7 @@
 #include "vcl/HelpDocument.h"
 
+#include "vcl/Utf8.h"
+
 #include <md4c.h>
 
 #include <algorithm>
@@ -29,25 +31,6 @@ void AppendEscaped(std::string& out, std::string_view text)
         case '"': out += "&quot;"; break;
         default: out += c;
         }
-    }
-}
-
-void AppendUtf8(std::string& out, std::uint32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
     }
 }
 
@@ -83,14 +66,14 @@ void AppendEntity(std::string& out, std::string_view entity)
         if (value == 0 || value >= 0x110000 || (value >= 0xD800 && value < 0xE000) || control)
             value = 0xFFFD;
         std::string text;
-        AppendUtf8(text, value);
+        AppendUtf8(text, static_cast<char32_t>(value));
         AppendEscaped(out, text);
         return;
     }
     for (const auto& [known, value] : kEntities)
         if (known == name) {
             std::string text;
-            AppendUtf8(text, value);
+            AppendUtf8(text, static_cast<char32_t>(value));
             AppendEscaped(out, text);
             return;
         }

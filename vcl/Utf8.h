@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
 
 namespace vcl {
@@ -13,5 +14,9 @@ namespace vcl {
 std::optional<std::size_t> FirstInvalidUtf8(std::string_view text);
 
 inline bool IsValidUtf8(std::string_view text) { return !FirstInvalidUtf8(text); }
+
+/// Appends a scalar value (not a surrogate, at most U+10FFFF) as UTF-8;
+/// the caller has ruled out the rest.
+void AppendUtf8(std::string& out, char32_t code);
 
 } // namespace vcl
