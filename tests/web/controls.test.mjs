@@ -26,6 +26,10 @@ const helpState = () => page.evaluate(() => {
   return {visible: !!dialog && !dialog.hidden, title: dialog?.querySelector('.kv-help-caption')?.textContent ?? '',
     heading: dialog?.querySelector('h1')?.textContent ?? ''};
 });
+// The help file comes beside the program: a jump asked for before it has
+// come opens the window when it comes, so a test that has just pressed F1
+// waits for the window.
+const helpShown = () => h.waitFor(page, () => !!document.querySelector('.kv-help:not([hidden]) .kv-help-body'), {timeout: 15000});
 // Each item's menu is the one it controls.
 const menuState = () => page.evaluate(() => [...document.querySelectorAll('[role="menubar"] > [role="menuitem"]')].map((item) => ({
   caption: item.firstChild.textContent, expanded: item.getAttribute('aria-expanded'), tabindex: item.getAttribute('tabindex'),
@@ -293,10 +297,12 @@ describe('help', () => {
     });
     const windows = await h.windowCount(page);
     await page.keyboard.press('F1');
+    await helpShown();
     assert.deepEqual(await helpState(), {visible: true, title: 'Заряженная частица в магнитном поле',
       heading: 'Заряженная частица в магнитном поле'});
     await page.click('.kv-label'); // somewhere else in the page
     await page.keyboard.press('F1');
+    await helpShown();
     assert.equal((await helpState()).visible, true);
     // Each entry is pushed a task after its keydown; on a busy machine the
     // second may not have come when the help already shows.
@@ -312,6 +318,7 @@ describe('help', () => {
   test('the menu opens F1 and About; links lead between topics; Back and Escape work', async () => {
     await page.click('xpath///*[@role="menubar"]/*[@role="menuitem"][text()="Справка"]');
     await page.click('xpath///*[@role="menu"]/*[@role="menuitem"][span[text()="О программе"]]');
+    await helpShown();
     assert.deepEqual(await helpState(), {visible: true, title: 'О программе', heading: 'О программе'});
     assert.equal(await page.$eval('.kv-help-back', (b) => b.disabled), true);
 
@@ -333,12 +340,14 @@ describe('help', () => {
     assert.equal(await focusedText(), 'alfa -', 'the focus goes back to the form');
 
     await page.keyboard.press('F1');
+    await helpShown();
     assert.equal((await helpState()).title, 'Заряженная частица в магнитном поле');
     assert.equal(await page.$eval('.kv-help-back', (b) => b.disabled), true, 'a new visit starts a new history');
   });
 
   test('the help page holds no link out of the file, no image and no script', async () => {
     await page.keyboard.press('F1');
+    await helpShown();
     const found = await page.evaluate(() => {
       const body = document.querySelector('.kv-help-body');
       return {hrefs: body.querySelectorAll('[href]').length,
