@@ -81,6 +81,24 @@ void AppendEntity(std::string& out, std::string_view entity)
 }
 
 // An attribute as the author wrote it, backslash escapes undone.
+// The blocks that hold other blocks and so take a level of nesting.
+bool Nests(MD_BLOCKTYPE type)
+{
+    return type == MD_BLOCK_QUOTE || type == MD_BLOCK_LI || type == MD_BLOCK_TABLE;
+}
+
+// The tag of a span that is only a tag, the same opening and closing.
+const char* SpanTag(MD_SPANTYPE type)
+{
+    switch (type) {
+    case MD_SPAN_EM: return "em";
+    case MD_SPAN_STRONG: return "strong";
+    case MD_SPAN_CODE: return "code";
+    case MD_SPAN_DEL: return "s";
+    default: return nullptr;
+    }
+}
+
 std::string AttributeText(const MD_ATTRIBUTE& attribute)
 {
     return std::string(attribute.text, attribute.size);
@@ -216,7 +234,6 @@ private:
             return Within(+1);
         if (type == MD_BLOCK_DOC)
             return 0;
-        const bool level = type == MD_BLOCK_QUOTE || type == MD_BLOCK_LI || type == MD_BLOCK_TABLE;
         if (type == MD_BLOCK_TABLE) {
             const auto* table = static_cast<const MD_BLOCK_TABLE_DETAIL*>(detail);
             if (table->col_count > kMaxTableColumns) {
@@ -229,7 +246,7 @@ private:
                 return 0;
             }
         }
-        if (!Open(level))
+        if (!Open(Nests(type)))
             return 0;
         switch (type) {
         case MD_BLOCK_QUOTE: Put("<blockquote>"); break;
@@ -277,7 +294,7 @@ private:
             return Within(-1);
         if (type == MD_BLOCK_DOC)
             return 0;
-        if (type == MD_BLOCK_QUOTE || type == MD_BLOCK_LI || type == MD_BLOCK_TABLE)
+        if (Nests(type))
             --depth_;
         switch (type) {
         case MD_BLOCK_QUOTE: Put("</blockquote>"); break;
@@ -307,11 +324,11 @@ private:
             return Within(+1);
         if (!Open(true))
             return 0;
+        if (const char* tag = SpanTag(type)) {
+            Put("<" + std::string(tag) + ">");
+            return 0;
+        }
         switch (type) {
-        case MD_SPAN_EM: Put("<em>"); break;
-        case MD_SPAN_STRONG: Put("<strong>"); break;
-        case MD_SPAN_CODE: Put("<code>"); break;
-        case MD_SPAN_DEL: Put("<s>"); break;
         case MD_SPAN_A: {
             // A link in a link would be taken apart by a browser's HTML
             // reader and kept by the desktop's: the inner one is its text.
@@ -339,17 +356,10 @@ private:
         if (Refused())
             return Within(-1);
         --depth_;
-        switch (type) {
-        case MD_SPAN_EM: Put("</em>"); break;
-        case MD_SPAN_STRONG: Put("</strong>"); break;
-        case MD_SPAN_CODE: Put("</code>"); break;
-        case MD_SPAN_DEL: Put("</s>"); break;
-        case MD_SPAN_A:
-            if (linkDepth_-- == 1)
-                Put("</a>");
-            break;
-        default: break;
-        }
+        if (const char* tag = SpanTag(type))
+            Put("</" + std::string(tag) + ">");
+        else if (type == MD_SPAN_A && linkDepth_-- == 1)
+            Put("</a>");
         return 0;
     }
 

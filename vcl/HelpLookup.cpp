@@ -102,6 +102,18 @@ std::string Trouble(const backend::FileDelivery& delivery)
     return {};
 }
 
+// One byte more than allowed, in case the file grew since its size was
+// taken; nothing when reading failed.
+std::optional<std::string> ReadUpToLimit(std::ifstream& file)
+{
+    std::string bytes(kMaxHelpFileSize + 1, '\0');
+    file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (file.bad())
+        return std::nullopt;
+    bytes.resize(static_cast<std::size_t>(file.gcount()));
+    return bytes;
+}
+
 } // namespace
 
 HelpFileContent ReadHelpFile(const std::string& fileName)
@@ -134,14 +146,11 @@ HelpFileContent ReadHelpFile(const std::string& fileName)
         if (!file)
             throw HelpFailure{errno ? "файл не читается: " + std::generic_category().message(errno) : "файл не читается",
                               path};
-        // One byte more than allowed, in case the file grew since its size was taken.
-        std::string bytes(kMaxHelpFileSize + 1, '\0');
-        file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (file.bad())
+        std::optional<std::string> bytes = ReadUpToLimit(file);
+        if (!bytes)
             throw HelpFailure{"файл не читается", path};
-        bytes.resize(static_cast<std::size_t>(file.gcount()));
         const backend::FileDelivery delivery = backend::DeliveryOf(path);
-        return {path, std::move(bytes), delivery.savedCopy ? Trouble(delivery) : std::string()};
+        return {path, std::move(*bytes), delivery.savedCopy ? Trouble(delivery) : std::string()};
     }
     // Where the file was brought over a network and failed on its way, that
     // is the reason; a 404 is the lookup's own "not found", with where it looked.
@@ -160,10 +169,14 @@ HelpFileContent ReadHelpFile(const std::string& fileName)
     throw HelpFailure{"файл не найден (искали в папках: " + searched + ")"};
 }
 
-std::string HelpFileProblem(std::string_view bytes)
+std::string HelpFileProblem(const std::string& path)
 {
-    const HelpParseResult file = ParseHelpFile(bytes);
-    return file.ok() ? std::string() : DescribeError(file);
+    std::ifstream file(path, std::ios::binary);
+    const std::optional<std::string> bytes = file ? ReadUpToLimit(file) : std::nullopt;
+    if (!bytes)
+        return "файл не читается";
+    const HelpParseResult parsed = ParseHelpFile(*bytes);
+    return parsed.ok() ? std::string() : DescribeError(parsed);
 }
 
 } // namespace vcl::help

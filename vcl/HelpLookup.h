@@ -3,7 +3,6 @@
 // up only in absolute folders, never in the current one.
 
 #include <string>
-#include <string_view>
 
 namespace vcl::help {
 
@@ -26,9 +25,9 @@ struct HelpFileContent {
 /// one byte over the size limit. Throws HelpFailure.
 HelpFileContent ReadHelpFile(const std::string& fileName);
 
-/// Whether the reader accepts `bytes` as a help file: empty if so, else the
-/// reason. A platform that brings the file in keeps a copy for later only
-/// of what this accepts.
-std::string HelpFileProblem(std::string_view bytes);
+/// Whether the reader accepts the file at `path` as a help file: empty if
+/// so, else the reason. A platform that brings the file in keeps a copy for
+/// later only of what this accepts.
+std::string HelpFileProblem(const std::string& path);
 
 } // namespace vcl::help

@@ -9,9 +9,7 @@
 
 #include <emscripten.h>
 
-#include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -217,10 +215,6 @@ TextCell RenderTextCell(const TFont& font, TColor color, TColor back, const std:
 extern "C" EMSCRIPTEN_KEEPALIVE const char* kestavin_web_help_problem(const char* path)
 {
     static std::string problem;
-    std::ifstream file(path, std::ios::binary);
-    std::string bytes(vcl::help::kMaxHelpFileSize + 1, '\0');
-    file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    bytes.resize(static_cast<std::size_t>(std::max<std::streamsize>(file.gcount(), 0)));
-    problem = file.bad() || (!file && !file.eof()) ? std::string("файл не читается") : vcl::help::HelpFileProblem(bytes);
+    problem = vcl::help::HelpFileProblem(path);
     return problem.c_str();
 }
