@@ -82,6 +82,8 @@ function withHooks(html, script) {
   return html.slice(0, at) + script + '\n' + html.slice(at);
 }
 
+const portsServed = new Set();
+
 /// Serves `folder` on 127.0.0.1 at a free port, its pages with the tests'
 /// hooks (with `hooks: false`, as they are). `overrides` maps a path
 /// ("/Kestavin.hlp") to the bytes to send instead, to null for a 404, or to
@@ -112,7 +114,16 @@ export async function serve(folder, overrides = {}, {hooks = true} = {}) {
   });
   const sockets = new Set();
   server.on('connection', (socket) => { sockets.add(socket); socket.on('close', () => sockets.delete(socket)); });
-  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  // The browser's profile lives for the whole file, and what a page kept
+  // (its worker, caches) belongs to its origin: a port an earlier server of
+  // this run had would hand that server's state to a test that must start
+  // with none.
+  for (;;) {
+    await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+    if (!portsServed.has(server.address().port)) break;
+    await new Promise((resolve) => server.close(resolve));
+  }
+  portsServed.add(server.address().port);
   const url = `http://127.0.0.1:${server.address().port}/`;
   const end = () => { for (const s of sockets) s.destroy(); server.close(); };
   return kept({url, close: () => new Promise((r) => { for (const s of sockets) s.destroy(); server.close(r); })},
