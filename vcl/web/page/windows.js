@@ -251,10 +251,13 @@ class HelpWindow {
 
   close() {
     if (this.dialog.hidden) return;
-    this.dialog.hidden = true;
     const back = this.returnFocus;
     this.returnFocus = null;
+    // The focus goes back before the window goes: a reader that sees the
+    // focused window leave first looks for the focus itself and may find it
+    // without saying where (Orca 48 in Chromium says nothing at all).
     if (back && back !== document.body && document.contains(back)) back.focus({preventScroll: true});
+    this.dialog.hidden = true;
   }
 
   destroy() { this.dialog.remove(); }
