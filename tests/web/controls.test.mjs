@@ -142,6 +142,18 @@ describe('the menu bar', () => {
   });
 
   test('F10 reaches it; arrows move, Enter chooses, Escape closes and gives the focus back', async () => {
+    // A reader may answer an item's change to closed by moving the focus to
+    // it: no item the focus is not on says it closed.
+    await page.evaluate(() => {
+      const closedAway = globalThis.kvClosedAway = [];
+      new MutationObserver((records) => {
+        for (const r of records) {
+          if (r.target.getAttribute('aria-expanded') === 'false' && r.target !== document.activeElement) {
+            closedAway.push(`${r.target.textContent}, the focus on ${document.activeElement?.textContent}`);
+          }
+        }
+      }).observe(document.querySelector('[role="menubar"]'), {subtree: true, attributes: true, attributeFilter: ['aria-expanded']});
+    });
     await page.keyboard.press('F10');
     assert.equal(await focusedText(), 'Варианты', 'the item is its caption: its menu lies beside the bar');
     await page.keyboard.press('ArrowDown');
@@ -170,6 +182,7 @@ describe('the menu bar', () => {
     await page.keyboard.press('ArrowUp');
     await page.keyboard.press(' ');
     assert.equal(await mainViewIsField(), false, 'back to the stationary-charge view');
+    assert.deepEqual(await page.evaluate(() => globalThis.kvClosedAway), []);
   });
 
   // Where the keyboard is: the focus ('bar 1', 'menu 0 item 1', or the text
@@ -335,8 +348,18 @@ describe('help', () => {
     assert.equal((await helpState()).title, 'О программе', 'Alt+Left goes back, not the browser');
     assert.equal(await h.currentUrl(page), page.openedUrl);
 
+    // The focus comes back while the window is still in the page, and the
+    // window leaves it after: a reader hears where the focus went.
+    await page.evaluate(() => {
+      const dialog = document.querySelector('.kv-help');
+      const seen = globalThis.kvClosing = [];
+      document.addEventListener('focusin', (e) => seen.push(['focus', e.target.textContent, dialog.hidden]), {once: true});
+      new MutationObserver(() => { if (dialog.hidden) seen.push(['gone']); })
+        .observe(dialog, {attributes: true, attributeFilter: ['hidden']});
+    });
     await page.keyboard.press('Escape');
-    assert.equal((await helpState()).visible, false);
+    await h.waitFor(page, () => document.querySelector('.kv-help').hidden, {timeout: 2000});
+    assert.deepEqual(await page.evaluate(() => globalThis.kvClosing), [['focus', 'alfa -', false], ['gone']]);
     assert.equal(await focusedText(), 'alfa -', 'the focus goes back to the form');
 
     await page.keyboard.press('F1');

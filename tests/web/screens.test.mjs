@@ -204,7 +204,7 @@ describe('the help window as a window', () => {
       // Escape with the focus on a button of the form, not in the window.
       await page.evaluate(() => document.querySelector('button.kv-button').focus());
       await page.keyboard.press('Escape');
-      assert.equal(await page.evaluate(() => document.querySelector('.kv-help').hidden), true);
+      await h.waitFor(page, () => document.querySelector('.kv-help').hidden, {timeout: 2000});
       assert.deepEqual(await h.problems(page), []);
     } finally {
       await page.close();

@@ -46,15 +46,10 @@ class MenuBar {
     this.tops = [];
     this.openIndex = -1;
     items.forEach((item, index) => {
-      const button = element('div', 'kv-menubar-item', {role: 'menuitem', tabindex: index === 0 ? '0' : '-1'});
-      button.textContent = item.caption;
-      const top = {item, button, menu: null, entries: []};
+      const top = {item, button: null, menu: null, entries: []};
       if (item.items.length) {
-        button.setAttribute('aria-haspopup', 'menu');
-        button.setAttribute('aria-expanded', 'false');
         const menu = element('div', 'kv-menu', {role: 'menu', 'aria-label': item.caption});
         menu.id = `kv-menu-${++MenuBar.count}`;
-        button.setAttribute('aria-controls', menu.id);
         menu.hidden = true;
         top.menu = menu;
         for (const child of item.items) {
@@ -80,17 +75,34 @@ class MenuBar {
         }
         this.menus.appendChild(menu);
       }
-      button.addEventListener('click', (e) => {
-        if (top.menu && top.menu.contains(e.target)) return;
-        if (!top.menu) { this.choose(item); return; }
-        if (this.openIndex === index) this.close(); else this.open(index, 0);
-      });
-      button.addEventListener('pointerenter', () => {
-        if (this.openIndex >= 0 && this.openIndex !== index) this.open(index, -1);
-      });
-      this.bar.appendChild(button);
+      top.button = this.barItem(top, index === 0 ? '0' : '-1');
+      this.bar.appendChild(top.button);
       this.tops.push(top);
     });
+  }
+
+  // The bar's item for `top`, its menu closed.
+  barItem(top, tabindex) {
+    const button = element('div', 'kv-menubar-item', {role: 'menuitem', tabindex});
+    button.textContent = top.item.caption;
+    if (top.menu) {
+      button.setAttribute('aria-haspopup', 'menu');
+      button.setAttribute('aria-expanded', 'false');
+      button.setAttribute('aria-controls', top.menu.id);
+    }
+    button.addEventListener('click', (e) => {
+      if (top.menu && top.menu.contains(e.target)) return;
+      if (!top.menu) { this.choose(top.item); return; }
+      const index = this.tops.indexOf(top);
+      if (this.openIndex === index) this.close(); else this.open(index, 0);
+    });
+    // On a move, not on entering: an item made new under a pointer at rest
+    // is entered too, and must not open its menu again.
+    button.addEventListener('pointermove', () => {
+      const index = this.tops.indexOf(top);
+      if (this.openIndex >= 0 && this.openIndex !== index) this.open(index, -1);
+    });
+    return button;
   }
 
   // A choice's state changed: only what assistive technology reads of it.
@@ -119,10 +131,12 @@ class MenuBar {
 
   // entry: index of the item to focus, -1 for none (hover), 'last' for the last
   open(index, entry) {
-    if (this.openIndex >= 0 && this.openIndex !== index) this.closeMenu(this.openIndex);
     const top = this.tops[index];
     if (!this.contains(document.activeElement)) this.returnFocus = document.activeElement;
+    // The focus first, then the other menu closed: its item has lost the
+    // focus by then, and is closed as an item the focus is not on.
     this.focusTop(index);
+    if (this.openIndex >= 0 && this.openIndex !== index) this.closeMenu(this.openIndex);
     if (!top.menu) { this.openIndex = -1; return; }
     // Under its item; offsetLeft is in the form's own pixels, as the menu's place.
     top.menu.style.left = top.button.offsetLeft + 'px';
@@ -135,10 +149,20 @@ class MenuBar {
 
   closeMenu(index) {
     const top = this.tops[index];
-    if (top && top.menu) {
-      top.menu.hidden = true;
+    if (!top || !top.menu) return;
+    top.menu.hidden = true;
+    if (document.activeElement === top.button) {
       top.button.setAttribute('aria-expanded', 'false');
+      return;
     }
+    // The focus is elsewhere (in the menu, on its way back to the form, in
+    // another menu): a reader may answer the change of an item's state by
+    // moving the focus to that item (Orca 48 does, for a menu item), which
+    // would take the pupil away from where the focus goes. A new item, made
+    // closed, changes no state.
+    const fresh = this.barItem(top, top.button.getAttribute('tabindex'));
+    top.button.replaceWith(fresh);
+    top.button = fresh;
   }
 
   close() {

@@ -79,6 +79,7 @@ class HelpWindow {
     this.controls = controls;
     this.announce = announce;
     this.placed = false;
+    this.leaving = null; // the window closed, not yet out of the page (see close)
     const dialog = element('div', 'kv-help', {role: 'dialog', 'aria-modal': 'false'});
     dialog.hidden = true;
     const bar = element('div', 'kv-help-bar');
@@ -149,7 +150,7 @@ class HelpWindow {
     this.body.scrollTop = 0;
     this.back.disabled = !canGoBack;
     // The link or button that led here may be gone or disabled: the keys stay in the window.
-    if (!this.dialog.hidden && (hadFocus || document.activeElement === document.body)) {
+    if (this.visible && (hadFocus || document.activeElement === document.body)) {
       this.body.focus({preventScroll: true});
       // A reader says nothing of a document it is already in: the new topic by its title.
       this.announce(title);
@@ -157,8 +158,8 @@ class HelpWindow {
   }
 
   present() {
-    if (this.dialog.hidden && !this.dialog.contains(document.activeElement)) this.returnFocus = document.activeElement;
-    const wasHidden = this.dialog.hidden;
+    const wasHidden = this.stayIfLeaving() || this.dialog.hidden;
+    if (wasHidden && !this.dialog.contains(document.activeElement)) this.returnFocus = document.activeElement;
     this.dialog.hidden = false;
     if (wasHidden && !this.placed) this.placeBesideControls();
     this.keepInView();
@@ -247,17 +248,40 @@ class HelpWindow {
     bar.addEventListener('pointercancel', release);
   }
 
-  get visible() { return !this.dialog.hidden; }
+  get visible() { return !this.dialog.hidden && !this.leaving; }
 
   close() {
-    if (this.dialog.hidden) return;
-    this.dialog.hidden = true;
+    if (!this.visible) return;
     const back = this.returnFocus;
     this.returnFocus = null;
     if (back && back !== document.body && document.contains(back)) back.focus({preventScroll: true});
+    // The window leaves the screen now and the page two frames later: a
+    // browser reports the focus given back and the window gone together, the
+    // window first (Chromium does), and a reader whose focus was in the window
+    // then finds the new focus by itself and says nothing of it (Orca 48).
+    // A page that draws no frames (a tab in the background) lets it go by
+    // the clock.
+    this.dialog.classList.add('kv-help-leaving');
+    const gone = () => {
+      if (this.leaving !== gone) return;
+      this.leaving = null;
+      this.dialog.classList.remove('kv-help-leaving');
+      this.dialog.hidden = true;
+    };
+    this.leaving = gone;
+    requestAnimationFrame(() => requestAnimationFrame(gone));
+    setTimeout(gone, 250);
   }
 
-  destroy() { this.dialog.remove(); }
+  // A window opened again before it has left stays.
+  stayIfLeaving() {
+    if (!this.leaving) return false;
+    this.leaving = null;
+    this.dialog.classList.remove('kv-help-leaving');
+    return true;
+  }
+
+  destroy() { this.leaving = null; this.dialog.remove(); }
 }
 HelpWindow.count = 0;
 
