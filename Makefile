@@ -81,20 +81,21 @@ SANITIZER_ENV = ASAN_OPTIONS=halt_on_error=1:detect_leaks=1 \
 	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/sanitizer/lsan.supp:print_suppressions=0 \
 	QT_NO_XDG_DESKTOP_PORTAL=1
 
-# Each phase is timed (scripts/timed); the table comes at the end.
+# Each phase is timed (scripts/timed); the table comes at the end. A test
+# run that wrote into the user's home fails (scripts/home-untouched).
 TIMES = $(BUILD)/phase-times.txt
 test:
 	@mkdir -p $(BUILD) && rm -f $(TIMES)
 	@scripts/timed $(TIMES) "packages" -- $(MAKE) --no-print-directory test-deps
 	@scripts/timed $(TIMES) "build" -- $(MAKE) --no-print-directory build
 	@scripts/timed $(TIMES) "browser build" -- $(MAKE) --no-print-directory web
-	@scripts/timed $(TIMES) "tests" -- sh -c 'cd $(BUILD) && ctest --output-on-failure -j $(JOBS); \
+	@scripts/timed $(TIMES) "tests" -- scripts/home-untouched sh -c 'cd $(BUILD) && ctest --output-on-failure -j $(JOBS); \
 		status=$$?; $(CURDIR)/scripts/skipped .; exit $$status'
 	@scripts/timed $(TIMES) "sanitizer build" -- sh -c 'cmake -S . -B $(SANITIZE_BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DCMAKE_CXX_FLAGS_RELWITHDEBINFO="$(SANITIZE_FLAGS)" -DKESTAVIN_SANITIZE=$(SANITIZERS) -DKESTAVIN_WERROR=ON \
 		-DKESTAVIN_WEB_TESTS=OFF >/dev/null && \
 		cmake --build $(SANITIZE_BUILD) -j $(JOBS) --target sanitizer_tests'
-	@scripts/timed $(TIMES) "sanitizer tests" -- sh -c 'cd $(SANITIZE_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) \
+	@scripts/timed $(TIMES) "sanitizer tests" -- scripts/home-untouched sh -c 'cd $(SANITIZE_BUILD) && $(SANITIZER_ENV) ctest --output-on-failure -j $(JOBS) \
 		-E "$(SANITIZER_SKIPS)"; status=$$?; $(CURDIR)/scripts/skipped .; exit $$status'
 	@scripts/timed --report $(TIMES)
 

@@ -55,9 +55,13 @@ for folder in (home, runtime, locales, temporary):
     os.makedirs(folder, mode=0o700)
 
 env = dict(os.environ)
-for name in ('XDG_CONFIG_HOME', 'XDG_DATA_HOME', 'XDG_CACHE_HOME', 'XDG_STATE_HOME', 'WAYLAND_DISPLAY',
-             'SESSION_MANAGER', 'AT_SPI_BUS_ADDRESS'):
+for name in ('WAYLAND_DISPLAY', 'SESSION_MANAGER', 'AT_SPI_BUS_ADDRESS'):
     env.pop(name, None)
+# The folders named, not left to follow HOME: Mesa finds its shader cache
+# from XDG_CACHE_HOME or else the password file's home, never HOME, and a
+# browser's GL probe (Firefox's) would write it into the user's real home.
+env.update(XDG_CONFIG_HOME=os.path.join(home, '.config'), XDG_CACHE_HOME=os.path.join(home, '.cache'),
+           XDG_DATA_HOME=os.path.join(home, '.local', 'share'), XDG_STATE_HOME=os.path.join(home, '.local', 'state'))
 env.update(HOME=home, XDG_RUNTIME_DIR=runtime, TMPDIR=temporary, LANG='ru_RU.UTF-8', LANGUAGE='ru', LC_ALL='ru_RU.UTF-8',
            LOCPATH=locales, NO_AT_BRIDGE='0', GTK_A11Y='atspi', QT_LINUX_ACCESSIBILITY_ALWAYS_ON='1',
            GNOME_ACCESSIBILITY='1', ACCESSIBILITY_ENABLED='1', QT_QPA_PLATFORM='xcb')

@@ -13,10 +13,38 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <system_error>
 
 namespace ui_test {
+
+/// A folder of the test's own in the temporary folder (a fixed name there
+/// may be someone else's), removed with everything in it when dropped.
+class OwnFolder {
+public:
+    OwnFolder()
+    {
+        std::string pattern = ::testing::TempDir() + "kestavin-ui-XXXXXX";
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot make a folder in " + ::testing::TempDir());
+        path_ = pattern;
+    }
+    ~OwnFolder()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    OwnFolder(const OwnFolder&) = delete;
+    OwnFolder& operator=(const OwnFolder&) = delete;
+    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
+
+private:
+    std::filesystem::path path_;
+};
 
 class MainWindowTest : public ::testing::Test {
 protected:

@@ -17,6 +17,7 @@
 namespace {
 
 using ui_test::MainWindowTest;
+using ui_test::OwnFolder;
 using ui_test::reference;
 using ui_test::samePixels;
 using namespace vcl;
@@ -138,30 +139,6 @@ struct ProcessResult {
     int status = -1;
     bool signalled = false;
     std::string stderrText;
-};
-
-/// A folder of the test's own in the temporary folder (a fixed name there
-/// may be someone else's), removed with everything in it when dropped.
-class OwnFolder {
-public:
-    OwnFolder()
-    {
-        std::string pattern = ::testing::TempDir() + "kestavin-start-XXXXXX";
-        if (!mkdtemp(pattern.data()))
-            throw std::runtime_error("cannot make a folder in " + ::testing::TempDir());
-        path_ = pattern;
-    }
-    ~OwnFolder()
-    {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    OwnFolder(const OwnFolder&) = delete;
-    OwnFolder& operator=(const OwnFolder&) = delete;
-    std::string operator/(const std::string& name) const { return (path_ / name).string(); }
-
-private:
-    std::filesystem::path path_;
 };
 
 ProcessResult runProgram(const std::string& environment, const OwnFolder& folder)

@@ -127,7 +127,10 @@ TEST_F(HelpCommands, F1AnywhereInTheWindowDoesWhatTheMenuItemDoes)
 
 TEST_F(HelpCommands, AMissingHelpFileIsReportedAndTheProgramGoesOn)
 {
-    help::SetSearchFolders({::testing::TempDir() + "no-such-folder"});
+    // A folder that cannot exist: inside one made for this test alone, where
+    // no one else can have put a help file.
+    const ui_test::OwnFolder own;
+    help::SetSearchFolders({own / "no-such-folder"});
     Capture([&] { t::ChooseMenuItem(*Form1->N2); });
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_NE(errors[0].find("Kestavin.hlp"), std::string::npos) << errors[0];

@@ -93,12 +93,24 @@ XServer::XServer(const std::filesystem::path& logFolder, const std::string& scre
     // the test's folder, which goes with it.
     const std::filesystem::path busFolder = logFolder / "bus";
     std::filesystem::create_directory(busFolder);
+    // The services the bus starts on demand (dconf's, which writes a
+    // client's settings) run with its environment: the session is the
+    // test's, so are their files, in its folder, not the user's home.
+    const std::filesystem::path home = logFolder / "session-home";
+    std::filesystem::create_directory(home);
     if (pipe(fds) != 0)
         throw std::runtime_error("pipe");
     bus_ = std::make_unique<Process>(
         std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--nopidfile",
                                  "--address=unix:dir=" + busFolder.string(), "--print-address=" + std::to_string(fds[1])},
-        Environment{{{"DISPLAY", display_}}, {}}, logFolder / "bus.log", fds[1]);
+        Environment{{{"DISPLAY", display_},
+                     {"HOME", home.string()},
+                     {"XDG_CONFIG_HOME", (home / ".config").string()},
+                     {"XDG_CACHE_HOME", (home / ".cache").string()},
+                     {"XDG_DATA_HOME", (home / ".local/share").string()},
+                     {"XDG_STATE_HOME", (home / ".local/state").string()}},
+                    {}},
+        logFolder / "bus.log", fds[1]);
     close(fds[1]);
     busAddress_ = ReadLine(fds[0]);
     if (busAddress_.empty())
