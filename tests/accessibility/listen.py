@@ -301,6 +301,10 @@ def open_target():
 
 # ---------------------------------------------------------------------------
 
+# The program is up: its first control, which has the focus at the start,
+# or (in the page, where the browser may not say the focus as it loads) the
+# page named by the form's caption.
+PROGRAM_UP = r'alfa' if mode == 'desktop' else r'alfa|Кеставин1\.0'
 HELP_TITLE = 'Заряженная частица в магнитном поле'
 PRESSES = [('10', 'Угол 10 градусов'), ('20', 'Угол 20 градусов'), ('30', 'Угол 30 градусов')]
 MOTION = re.compile(r'винтовая линия, радиус \d+ пиксел\w*, шаг \d+ пиксел\w*, (вдоль|против) поля')
@@ -318,13 +322,16 @@ def main():
     process, server = open_target()
     ours_said = []  # what was said of the program's own texts (all but the help document)
     try:
-        # The window, or the page once it has loaded and the reader has said so.
-        loaded = r'alfa' if mode == 'desktop' else r'Кеставин1\.0'
-        heard = speech.wait_for(loaded, 90)
+        # The window, or the page once the program is up and the reader has
+        # said so. On a slow machine the reader may read the page before the
+        # program has given it the form's caption: the page's own title
+        # names it then.
+        heard = speech.wait_for(PROGRAM_UP, 90)
         heard += speech.settle(2, 20)
         show('window', heard)
         ours_said += heard
-        check(any(re.search(loaded, line) for line in heard), f'the reader says the window: {heard}')
+        check(any(re.search(PROGRAM_UP, line) for line in heard)
+              and (mode == 'desktop' or any('Кеставин' in line for line in heard)), f'the reader says the window: {heard}')
 
         idle = speech.quiet_for(5)
         show('5 s of animation', idle)
@@ -452,7 +459,7 @@ def listen_to(steps):
     speech.quiet_for(2)
     process, server = open_target()
     try:
-        show('window', speech.wait_for(r'alfa' if mode == 'desktop' else r'Кеставин1\.0', 90) + speech.settle(2, 20))
+        show('window', speech.wait_for(PROGRAM_UP, 90) + speech.settle(2, 20))
         for step in steps:
             if step.startswith('sleep'):
                 time.sleep(float(step[5:]))

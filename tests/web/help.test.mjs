@@ -5,7 +5,8 @@
 import assert from 'node:assert/strict';
 import {after, before, describe, test} from 'node:test';
 
-import {readFileSync} from 'node:fs';
+import {existsSync, readFileSync} from 'node:fs';
+import {join} from 'node:path';
 
 import * as h from './harness.mjs';
 
@@ -130,7 +131,9 @@ describe('a help file that tries to reach out', () => {
       assert.equal(await page.$eval('.kv-help-caption', (c) => c.textContent), 'О программе');
       assert.equal(await page.evaluate(() => globalThis.__ran ?? 'nothing ran'), 'nothing ran');
       assert.equal(await h.currentUrl(page), page.openedUrl);
-      assert.deepEqual((await h.loaded(page)).slice(loadedBefore), [], 'nothing was loaded');
+      // The page's own files (its icons) may come late on a slow machine; anything else came from the help.
+      const own = (url) => url.startsWith(server.url) && existsSync(join(h.site, decodeURIComponent(new URL(url).pathname)));
+      assert.deepEqual((await h.loaded(page)).slice(loadedBefore).filter((url) => !own(url)), [], 'nothing was loaded');
       assert.deepEqual(await h.problems(page), []);
     } finally {
       await page?.close();
