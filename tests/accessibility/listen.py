@@ -301,10 +301,19 @@ def open_target():
 
 # ---------------------------------------------------------------------------
 
-# The program is up: its first control, which has the focus at the start,
-# or (in the page, where the browser may not say the focus as it loads) the
-# page named by the form's caption.
-PROGRAM_UP = r'alfa' if mode == 'desktop' else r'alfa|Кеставин1\.0'
+# The reader says the window, or the page by its own title or the form's
+# caption (on a slow machine it may read the page before the program has
+# named it, and may not say the focus).
+SAID_AT_START = r'alfa' if mode == 'desktop' else r'Кеставин'
+
+
+def program_up():
+    """The program's window is there, named by the form's caption: in the
+    page, the program has started and given the page its title."""
+    return subprocess.run(['xdotool', 'search', '--onlyvisible', '--name', r'Кеставин1\.0'], env=env,
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode == 0
+
+
 HELP_TITLE = 'Заряженная частица в магнитном поле'
 PRESSES = [('10', 'Угол 10 градусов'), ('20', 'Угол 20 градусов'), ('30', 'Угол 30 градусов')]
 MOTION = re.compile(r'винтовая линия, радиус \d+ пиксел\w*, шаг \d+ пиксел\w*, (вдоль|против) поля')
@@ -322,16 +331,13 @@ def main():
     process, server = open_target()
     ours_said = []  # what was said of the program's own texts (all but the help document)
     try:
-        # The window, or the page once the program is up and the reader has
-        # said so. On a slow machine the reader may read the page before the
-        # program has given it the form's caption: the page's own title
-        # names it then.
-        heard = speech.wait_for(PROGRAM_UP, 90)
+        # The window, or the page, as the reader says it, once the program is up.
+        heard = speech.wait_for(SAID_AT_START, 90)
+        check(wait_until(program_up, 60), "the program's window, named by the form's caption")
         heard += speech.settle(2, 20)
         show('window', heard)
         ours_said += heard
-        check(any(re.search(PROGRAM_UP, line) for line in heard)
-              and (mode == 'desktop' or any('Кеставин' in line for line in heard)), f'the reader says the window: {heard}')
+        check(any(re.search(SAID_AT_START, line) for line in heard), f'the reader says the window: {heard}')
 
         idle = speech.quiet_for(5)
         show('5 s of animation', idle)
@@ -459,7 +465,9 @@ def listen_to(steps):
     speech.quiet_for(2)
     process, server = open_target()
     try:
-        show('window', speech.wait_for(PROGRAM_UP, 90) + speech.settle(2, 20))
+        heard = speech.wait_for(SAID_AT_START, 90)
+        wait_until(program_up, 60)
+        show('window', heard + speech.settle(2, 20))
         for step in steps:
             if step.startswith('sleep'):
                 time.sleep(float(step[5:]))
