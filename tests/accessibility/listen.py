@@ -433,8 +433,19 @@ def main():
             # Orca says the word Ctrl+Right passed over, or, when it took the
             # move for one by a character (seen on a loaded machine), the
             # character it landed on: the word's first letter.
-            check(any(line.rstrip(' .') in ('видно', 'в') for said in cells[4:] for line in said),
-                  f"the words of the next cell are reached by Right and Ctrl+Right: {cells[3:]}")
+            reached = lambda said: any(line.rstrip(' .') in ('видно', 'в') for heard in said for line in heard)
+            words = cells[3:]
+            if not reached(cells[4:]):
+                # On a loaded machine Orca now and then reads the word at the
+                # caret after the move (blank, "пустое") instead of the word
+                # passed over: back over both words, and across them again.
+                for name in ['ctrl+Left', 'ctrl+Left', 'ctrl+Right', 'ctrl+Right']:
+                    key(name)
+                    heard = speech.settle(1.0, 10)
+                    show(name, heard)
+                    words.append(heard)
+                    help_said += heard
+            check(reached(words[1:]), f"the words of the next cell are reached by Right and Ctrl+Right: {words}")
         marks = [line for line in help_said if '\ufdd0' in line or '\ufdd1' in line]
         check(marks == [], f"no table marks (U+FDD0, U+FDD1) in what is said of the help: {marks}")
         if mode != 'desktop':
